@@ -1,0 +1,39 @@
+// Deriving the base name and the input paths from the library name.
+#include "driver/library_names.h"
+
+#include "platform/platform.h"
+
+#include <cstring>
+
+char dat_path[path_buffer_size];
+char nam_path[path_buffer_size];
+char base_name[path_buffer_size];
+
+constexpr std::size_t suffix_length = 4; // ".DAT", ".NAM"
+
+int derive_library_names(const char* library_name)
+{
+    std::size_t length = std::strlen(library_name);
+    if (length >= path_buffer_size)
+        return -1;
+
+    // Only a '.' after the last directory separator starts an extension:
+    // "dir.v2/ART" is the library ART in the directory dir.v2.
+    std::size_t base_length = length;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (library_name[i] == '.')
+            base_length = i;
+        else if (platform_is_directory_separator(library_name[i]))
+            base_length = length;
+    }
+    if (base_length + suffix_length >= path_buffer_size)
+        return -1;
+
+    std::memcpy(base_name, library_name, base_length);
+    base_name[base_length] = '\0';
+    std::memcpy(dat_path, base_name, base_length);
+    std::memcpy(dat_path + base_length, ".DAT", suffix_length + 1);
+    std::memcpy(nam_path, base_name, base_length);
+    std::memcpy(nam_path + base_length, ".NAM", suffix_length + 1);
+    return 0;
+}
