@@ -1,0 +1,224 @@
+// End-to-end runs of vantrel: command line, set files, messages and status.
+#include "e2e_support.h"
+
+#include <cerrno>
+
+namespace e2e {
+namespace {
+
+// The set files of a library of these graphics, in output directory dir,
+// added to files; gives the number of set files.
+int add_set_files(std::map<std::string, bytes>& files, const std::string& dir, const bytes& library)
+{
+    int count = static_cast<int>(library.size() / 572);
+    int taken = 0;
+    int images = 0;
+    for (char letter : set_letters) {
+        if (taken >= count)
+            break;
+        std::vector<bytes> set;
+        for (int p = 0; p < set_size(letter) && taken < count; ++p, ++taken)
+            set.push_back(library.substr(static_cast<std::size_t>(taken) * 572, 572));
+        files[dir + "/SET." + letter] = page_image_of(set);
+        ++images;
+    }
+    if (images > 0)
+        files[dir + "/"] = "";
+    return images;
+}
+
+TEST_F(VantrelRun, NoLibraryNamePrintsUsage)
+{
+    run_result r = run({});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + usage()));
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(VantrelRun, LibraryNameFormsReadTheSameLibrary)
+{
+    struct form {
+        std::string argument;
+        std::string dat;
+        std::string base;
+    };
+    const form forms[] = {
+        {"ART", "ART.DAT", "ART"},
+        {"ART.DAT", "ART.DAT", "ART"},
+        {"ART.dat", "ART.DAT", "ART"},
+        {"ART.XYZ", "ART.DAT", "ART"},
+        {"ART.V2.DAT", "ART.V2.DAT", "ART.V2"},
+        {"./ART", "ART.DAT", "./ART"},
+        {"dir.v2/ART", "dir.v2/ART.DAT", "dir.v2/ART"},
+        {"dir.v2/ART.dat", "dir.v2/ART.DAT", "dir.v2/ART"},
+    };
+    const bytes library = graphics(1, 3);
+    for (const auto& f : forms) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put(f.dat, library);
+        run_result r = run({f.argument, "IGNORED.DAT"});
+        EXPECT_EQ(r.status, 0) << f.argument;
+        EXPECT_EQ(r.out, console(banner() + directory_line(f.base) + summary(1))) << f.argument;
+        EXPECT_EQ(r.err, "") << f.argument;
+
+        std::map<std::string, bytes> expected{{f.dat, library}};
+        std::string dir = fs::path(f.base).lexically_normal().generic_string();
+        if (fs::path(f.dat).has_parent_path())
+            expected[fs::path(f.dat).parent_path().generic_string() + "/"] = "";
+        add_set_files(expected, dir, library);
+        EXPECT_EQ(files(), expected) << f.argument;
+    }
+}
+
+TEST_F(VantrelRun, MissingLibraryIsReported)
+{
+    put("ART.NAM", name_record("HEART"));
+    run_result r = run({"ART.DAT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + "Unable to open ART.DAT.\n"));
+    EXPECT_EQ(r.err, diagnostic("ART.DAT", ENOENT));
+    EXPECT_EQ(files().size(), 1u);
+}
+
+TEST_F(VantrelRun, LibrarySizesGiveTheirSetFiles)
+{
+    struct size_case {
+        int records;
+        int extra_bytes;
+        int images;
+    };
+    const size_case cases[] = {
+        {0, 0, 0},   {0, 100, 0},  {0, 571, 0}, {1, 0, 1},    {9, 0, 1},    {9, 100, 1},
+        {10, 0, 2},  {189, 0, 21}, {195, 0, 22}, {196, 0, 23}, {291, 0, 33}, {300, 0, 33},
+    };
+    for (const auto& c : cases) {
+        std::string label = std::to_string(c.records) + " records and " + std::to_string(c.extra_bytes) + " bytes";
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const bytes library = graphics(1, c.records) + bytes(static_cast<std::size_t>(c.extra_bytes), '\0');
+        put("ART.DAT", library);
+        run_result r = run({"ART"});
+        EXPECT_EQ(r.status, 0) << label;
+        EXPECT_EQ(r.out, console(banner() + (c.images > 0 ? directory_line("ART") : "") + summary(c.images)))
+            << label;
+        EXPECT_EQ(r.err, "") << label;
+
+        std::map<std::string, bytes> expected{{"ART.DAT", library}};
+        EXPECT_EQ(add_set_files(expected, "ART", library.substr(0, std::min<std::size_t>(291, c.records) * 572)),
+                  c.images)
+            << label;
+        EXPECT_EQ(files(), expected) << label;
+    }
+}
+
+TEST_F(VantrelRun, SecondRunReusesTheOutputDirectory)
+{
+    const bytes library = graphics(40, 12);
+    put("ART.DAT", library);
+    put("ART/SET.A", "old page image");
+    put("ART/NOTES.TXT", "kept");
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2)));
+    std::map<std::string, bytes> expected{{"ART.DAT", library}, {"ART/NOTES.TXT", "kept"}};
+    add_set_files(expected, "ART", library);
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(VantrelRun, SetFileThatCannotBeCreatedEndsTheWalk)
+{
+    const bytes library = graphics(1, 30);
+    put("ART.DAT", library);
+    fs::create_directories(work / "ART" / "SET.C");
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2)));
+#ifdef _WIN32
+    EXPECT_EQ(r.err, diagnostic(in_directory("ART", "SET.C"), EACCES));
+#else
+    EXPECT_EQ(r.err, diagnostic(in_directory("ART", "SET.C"), EISDIR));
+#endif
+    std::map<std::string, bytes> expected{{"ART.DAT", library}, {"ART/SET.C/", ""}};
+    add_set_files(expected, "ART", library.substr(0, 18 * 572));
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(VantrelRun, FileWhereTheOutputDirectoryMustBeWritesNothing)
+{
+    const bytes library = graphics(1, 10);
+    put("ART.DAT", library);
+    put("ART", "not a directory");
+    put("ART.NAM", name_record("HEART"));
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + summary(0, 0)));
+#ifdef _WIN32
+    EXPECT_EQ(r.err, diagnostic("ART", ENOENT));
+#else
+    EXPECT_EQ(r.err, diagnostic("ART", ENOTDIR));
+#endif
+    std::map<std::string, bytes> expected{
+        {"ART.DAT", library}, {"ART", "not a directory"}, {"ART.NAM", name_record("HEART")}};
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(VantrelRun, LibraryThatCannotBeReadIsReported)
+{
+    fs::create_directory(work / "ART.DAT");
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 1);
+#ifdef _WIN32
+    EXPECT_EQ(r.out, console(banner() + "Unable to open ART.DAT.\n"));
+    EXPECT_EQ(r.err, diagnostic("ART.DAT", EACCES));
+#else
+    EXPECT_EQ(r.out, console(banner() + summary(0)));
+    EXPECT_EQ(r.err, diagnostic("ART.DAT", EISDIR));
+#endif
+    EXPECT_EQ(files(), (std::map<std::string, bytes>{{"ART.DAT/", ""}}));
+}
+
+TEST_F(VantrelRun, ShortWriteOfASetFileRemovesIt)
+{
+    const run_limits limits{8191, false};
+    if (!limits_supported(limits))
+        GTEST_SKIP() << "no file size limit on this platform";
+    const bytes library = graphics(1, 12);
+    put("ART.DAT", library);
+    run_result r = run({"ART"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(0)));
+    EXPECT_EQ(r.err, diagnostic(in_directory("ART", "SET.A"), EFBIG));
+    EXPECT_EQ(files(), (std::map<std::string, bytes>{{"ART.DAT", library}, {"ART/", ""}}));
+}
+
+TEST_F(VantrelRun, NameTooLongForTheBuffersOpensNothing)
+{
+    const std::string names[] = {std::string(256, 'A'), std::string(252, 'A'), std::string(252, 'A') + ".DAT"};
+    for (const auto& name : names) {
+        run_result r = run({name});
+        EXPECT_EQ(r.status, 1) << name.size();
+        EXPECT_EQ(r.out, console(banner())) << name.size();
+        EXPECT_EQ(r.err, diagnostic(name, ENAMETOOLONG)) << name.size();
+        EXPECT_TRUE(files().empty());
+    }
+}
+
+TEST_F(VantrelRun, StandardOutputThatCannotBeWrittenFailsTheRun)
+{
+    const run_limits limits{-1, true};
+    if (!limits_supported(limits))
+        GTEST_SKIP() << "no full device on this platform";
+    const bytes library = graphics(1, 9);
+    put("ART.DAT", library);
+    run_result r = run({"ART"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, diagnostic("standard output", ENOSPC));
+    std::map<std::string, bytes> expected{{"ART.DAT", library}};
+    add_set_files(expected, "ART", library);
+    EXPECT_EQ(files(), expected);
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,188 @@
+// Fixtures and expected files for the end-to-end tests.
+#include "e2e_support.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace e2e {
+
+bytes console(const std::string& text)
+{
+#ifdef _WIN32
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+#else
+    return text;
+#endif
+}
+
+std::string banner()
+{
+    return "Vantrel - printshop graphics libraries to Apple II hi-res and MiniPix files\n"
+           "Copyright (C) 2026 The Vantrel developers. All rights reserved.\n";
+}
+
+std::string usage()
+{
+    return "Usage is: \"Vantrel [old printshop.DAT]\"\n"
+           "Output1:   Apple II Bsaved Images for use with ProDOS MiniPix.\n"
+           "Output2:   Individual Apple II Minipix Automatically Named.\n";
+}
+
+std::string directory_line(const std::string& base)
+{
+    return "Images will be created in directory: " + base + "\n";
+}
+
+std::string summary(int images)
+{
+    return "Done! " + std::to_string(images) + " images created.\n";
+}
+
+std::string summary(int images, int minipix)
+{
+    return "Done! " + std::to_string(images) + " images created. " + std::to_string(minipix) +
+           " minipix created.\n";
+}
+
+std::string diagnostic(const std::string& name, int error_number)
+{
+    return console("vantrel: " + name + ": " + std::strerror(error_number) + "\n");
+}
+
+std::string in_directory(const std::string& directory, const std::string& name)
+{
+#ifdef _WIN32
+    return directory + "\\" + name;
+#else
+    return directory + "/" + name;
+#endif
+}
+
+bytes graphic(int n)
+{
+    bytes record(572, '\0');
+    std::uint32_t state = 2463534242u ^ static_cast<std::uint32_t>(n * 7919 + 1);
+    for (auto& byte : record) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state >> 11);
+    }
+    return record;
+}
+
+bytes graphics(int first, int count)
+{
+    bytes all;
+    for (int n = first; n < first + count; ++n)
+        all += graphic(n);
+    return all;
+}
+
+bytes name_record(const std::string& text, char fill)
+{
+    bytes record = text.substr(0, 16);
+    record.resize(16, fill);
+    return record;
+}
+
+bytes page_image_of(const std::vector<bytes>& set)
+{
+    auto line_start = [](int y) { return 1024 * (y % 8) + 128 * ((y / 8) % 8) + 40 * (y / 64); };
+    bytes page(8192, '\0');
+    for (int y = 0; y < 192; ++y)
+        for (int k = 0; k < 40; ++k)
+            page[line_start(y) + k] = '\x80';
+    for (std::size_t p = 0; p < set.size(); ++p) {
+        for (int row = 0; row < 52; ++row) {
+            for (int column = 0; column < 88; ++column) {
+                auto bits = static_cast<unsigned char>(set[p][row * 11 + column / 8]);
+                if (bits & (0x80 >> (column % 8)))
+                    continue;
+                int x = 91 * static_cast<int>(p % 3) + column;
+                int y = 54 * static_cast<int>(p / 3) + row;
+                page[line_start(y) + x / 7] = static_cast<char>(page[line_start(y) + x / 7] | (1 << (x % 7)));
+            }
+        }
+    }
+    return page;
+}
+
+bytes minipix_of(const bytes& graphic_record)
+{
+    return graphic_record + "\xFF\xFF\xFF\xFF";
+}
+
+const std::string set_letters = "ABCDEFGHJKLMNPQRSTUVWXY0123456789";
+
+int set_size(char letter)
+{
+    return (letter == 'X' || letter == 'Y') ? 6 : 9;
+}
+
+std::map<std::string, bytes> tree(const fs::path& root)
+{
+    std::map<std::string, bytes> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string name = fs::relative(entry.path(), root).generic_string();
+        if (entry.is_directory())
+            found[name + "/"] = "";
+        else
+            found[name] = read_file(entry.path());
+    }
+    return found;
+}
+
+bytes read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const bytes& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+void VantrelRun::SetUp()
+{
+    std::random_device random;
+    for (;;) {
+        base = fs::temp_directory_path() / ("vantrel-e2e-" + std::to_string(random()));
+        if (fs::create_directory(base))
+            break;
+    }
+    work = base / "work";
+    fs::create_directory(work);
+}
+
+void VantrelRun::TearDown()
+{
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+}
+
+run_result VantrelRun::run(const std::vector<std::string>& args, const run_limits& limits)
+{
+    return run_vantrel(work, base, args, limits);
+}
+
+void VantrelRun::put(const std::string& relative, const bytes& content)
+{
+    fs::path path = work / relative;
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
+    write_file(path, content);
+}
+
+} // namespace e2e

@@ -1,0 +1,91 @@
+// Running the real vantrel program in a fresh directory, and the fixtures
+// and expected files the end-to-end tests compare it with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using bytes = std::string;
+
+struct run_result {
+    int status;
+    bytes out;
+    bytes err;
+};
+
+struct run_limits {
+    long long file_size_limit = -1; // RLIMIT_FSIZE for the program, -1 for none
+    bool stdout_to_full_device = false;
+};
+
+// Runs vantrel with args in directory work, standard input empty, and
+// captures its standard output and error in files under capture.
+run_result run_vantrel(const fs::path& work, const fs::path& capture, const std::vector<std::string>& args,
+                       const run_limits& limits);
+
+// Whether this platform can run a program under the given limits.
+bool limits_supported(const run_limits& limits);
+
+// Text as the program's standard output carries it on this platform.
+bytes console(const std::string& text);
+
+// Standard output lines of a run.
+std::string banner();
+std::string usage();
+std::string directory_line(const std::string& base);
+std::string summary(int images);
+std::string summary(int images, int minipix);
+
+// "vantrel: NAME: reason" for an error number, as the program reports it.
+std::string diagnostic(const std::string& name, int error_number);
+
+// A file name inside the output directory, as a diagnostic shows it.
+std::string in_directory(const std::string& directory, const std::string& name);
+
+// A graphic record of 572 bytes, different for every n.
+bytes graphic(int n);
+bytes graphics(int first, int count);
+
+// A name record: text, then fill up to 16 bytes.
+bytes name_record(const std::string& text, char fill = '\0');
+
+// The page image of a set holding these graphic records, drawn pixel by
+// pixel from the hi-res layout.
+bytes page_image_of(const std::vector<bytes>& set);
+
+// The MiniPix file of a graphic record.
+bytes minipix_of(const bytes& graphic_record);
+
+// The letters of the 33 sets in order, and the size of the set of a letter.
+extern const std::string set_letters;
+int set_size(char letter);
+
+// Every file below root as relative path -> content; a directory is listed
+// as "path/" with empty content.
+std::map<std::string, bytes> tree(const fs::path& root);
+
+bytes read_file(const fs::path& path);
+void write_file(const fs::path& path, const bytes& content);
+
+// Each test gets a fresh directory "work" to run in, removed afterwards.
+class VantrelRun : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    run_result run(const std::vector<std::string>& args, const run_limits& limits = {});
+    void put(const std::string& relative, const bytes& content);
+    std::map<std::string, bytes> files() const { return tree(work); }
+
+    fs::path base;
+    fs::path work;
+};
+
+} // namespace e2e

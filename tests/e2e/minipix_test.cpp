@@ -1,0 +1,271 @@
+// End-to-end runs of vantrel with a .NAM file: the MiniPix files and counts.
+#include "e2e_support.h"
+
+#include <cerrno>
+
+namespace e2e {
+namespace {
+
+bytes names(const std::vector<std::string>& texts, char fill = '\0')
+{
+    bytes all;
+    for (const auto& text : texts)
+        all += name_record(text, fill);
+    return all;
+}
+
+// "G1", "G2", ...: distinct names for numbered graphics.
+std::string numbered(int n)
+{
+    std::string name = std::to_string(n);
+    name.insert(0, 1, 'G');
+    return name;
+}
+
+// The page images of a library, to be added to the expected files.
+void add_pages(std::map<std::string, bytes>& files, const bytes& library)
+{
+    int count = static_cast<int>(library.size() / 572);
+    int taken = 0;
+    for (char letter : set_letters) {
+        if (taken >= count)
+            break;
+        std::vector<bytes> set;
+        for (int p = 0; p < set_size(letter) && taken < count; ++p, ++taken)
+            set.push_back(library.substr(static_cast<std::size_t>(taken) * 572, 572));
+        files["ART/SET." + std::string(1, letter)] = page_image_of(set);
+    }
+    files["ART/"] = "";
+}
+
+class MinipixRun : public VantrelRun {
+protected:
+    // Runs "vantrel ART" on these graphics and this .NAM file content.
+    run_result convert(const bytes& library, const bytes& nam)
+    {
+        put("ART.DAT", library);
+        put("ART.NAM", nam);
+        expected = {{"ART.DAT", library}, {"ART.NAM", nam}};
+        add_pages(expected, library);
+        return run({"ART"});
+    }
+
+    std::map<std::string, bytes> expected;
+};
+
+TEST_F(MinipixRun, EachNamedGraphicGetsItsFile)
+{
+    const bytes library = graphics(1, 4);
+    run_result r = convert(library, names({"HEART", "Big Cat", "PIC A1", "x-mas/tree"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1, 4)));
+    EXPECT_EQ(r.err, "");
+    expected["ART/HEART"] = minipix_of(graphic(1));
+    expected["ART/BIG.CAT"] = minipix_of(graphic(2));
+    expected["ART/PIC.A1"] = minipix_of(graphic(3));
+    expected["ART/X.MAS.TREE"] = minipix_of(graphic(4));
+    EXPECT_EQ(files(), expected);
+    EXPECT_EQ(files()["ART/HEART"].size(), 576u);
+}
+
+TEST_F(MinipixRun, NameRecordCountsAgainstGraphics)
+{
+    struct count_case {
+        const char* what;
+        int graphic_count;
+        bytes nam;
+        std::vector<std::string> made; // file names of graphics 1, 2, ... ("" for none)
+        int minipix;
+    };
+    const count_case cases[] = {
+        {"empty .NAM file", 3, "", {}, 0},
+        {"fewer records than graphics", 4, names({"ONE", "TWO"}), {"ONE", "TWO"}, 2},
+        {"last record cut short", 3, names({"ONE", "TWO"}) + "THREE", {"ONE", "TWO"}, 2},
+        {"more records than graphics", 2, names({"ONE", "TWO", "THREE", "FOUR"}), {"ONE", "TWO"}, 2},
+        {"record starting with byte 0", 3, names({"ONE", "", "THREE"}), {"ONE", "", "THREE"}, 2},
+        {"later duplicate wins", 3, names({"CAT", "Cat", "DOG"}), {"", "CAT", "DOG"}, 3},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const bytes library = graphics(1, c.graphic_count);
+        run_result r = convert(library, c.nam);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1, c.minipix))) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        for (std::size_t n = 0; n < c.made.size(); ++n)
+            if (!c.made[n].empty())
+                expected["ART/" + c.made[n]] = minipix_of(graphic(static_cast<int>(n) + 1));
+        EXPECT_EQ(files(), expected) << c.what;
+    }
+}
+
+TEST_F(MinipixRun, NoNamFileGivesTheShortSummary)
+{
+    const bytes library = graphics(1, 2);
+    put("ART.DAT", library);
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1)));
+    expected = {{"ART.DAT", library}};
+    add_pages(expected, library);
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(MinipixRun, TrailingDotsAreDroppedFromFileNames)
+{
+    const bytes library = graphics(1, 4);
+    run_result r = convert(library, names({"HEART", "", "ROSE #2", "PIC A1X"}, ' '));
+    EXPECT_EQ(r.status, 0);
+    // Sixteen spaces leave no name at all.
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1, 3)));
+    expected["ART/HEART"] = minipix_of(graphic(1));
+    expected["ART/ROSE..2"] = minipix_of(graphic(3));
+    expected["ART/PIC.A1X"] = minipix_of(graphic(4));
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(MinipixRun, NamesOfSetFilesAreNotUsed)
+{
+    const bytes library = graphics(1, 6);
+    run_result r = convert(library, names({"set a", "SET.B", "SET.A   ", "SET.I", "SET.Z", "SET.AB"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1, 3)));
+    expected["ART/SET.I"] = minipix_of(graphic(4));
+    expected["ART/SET.Z"] = minipix_of(graphic(5));
+    expected["ART/SET.AB"] = minipix_of(graphic(6));
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(MinipixRun, DeviceNamesGiveNoFileOnWindows)
+{
+    const std::vector<std::string> device_names = {"CON", "prn", "Aux", "NUL.TXT", "COM1", "LPT9", "CON.A.B"};
+    const std::vector<std::string> file_names = {"CONX", "COM0", "LPT10", "NULL", "XCON"};
+    std::vector<std::string> all = device_names;
+    all.insert(all.end(), file_names.begin(), file_names.end());
+    const bytes library = graphics(1, static_cast<int>(all.size()));
+    run_result r = convert(library, names(all));
+    EXPECT_EQ(r.status, 0);
+    int made = 0;
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        std::string name = all[n];
+        for (auto& ch : name)
+            ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+#ifdef _WIN32
+        if (n < device_names.size())
+            continue;
+#endif
+        expected["ART/" + name] = minipix_of(graphic(static_cast<int>(n) + 1));
+        ++made;
+    }
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2, made)));
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(MinipixRun, DirectoryWhereAMinipixMustBeCreated)
+{
+    fs::create_directories(work / "ART" / "HEART");
+    const bytes library = graphics(1, 2);
+    run_result r = convert(library, names({"HEART", "STAR"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1, 1)));
+    EXPECT_EQ(r.err, "");
+    expected["ART/HEART/"] = "";
+    expected["ART/STAR"] = minipix_of(graphic(2));
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(MinipixRun, GraphicWhereTheWalkStopsUsesNoName)
+{
+    fs::create_directories(work / "ART" / "SET.B");
+    const bytes library = graphics(1, 12);
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 12; ++n)
+        texts.push_back(numbered(n));
+    run_result r = convert(library, names(texts));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1, 9)));
+    expected.erase("ART/SET.B");
+    expected["ART/SET.B/"] = "";
+    for (int n = 1; n <= 9; ++n)
+        expected["ART/" + numbered(n)] = minipix_of(graphic(n));
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(MinipixRun, AtMost291GraphicsAreNamed)
+{
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 300; ++n)
+        texts.push_back(numbered(n));
+    const bytes library = graphics(1, 300);
+    run_result r = convert(library, names(texts));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(33, 291)));
+    expected.clear();
+    expected = {{"ART.DAT", library}, {"ART.NAM", names(texts)}};
+    add_pages(expected, library.substr(0, 291 * 572));
+    for (int n = 1; n <= 291; ++n)
+        expected["ART/" + numbered(n)] = minipix_of(graphic(n));
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(MinipixRun, ShortWritesOfMinipixFilesAreRemovedAndEndTheWalk)
+{
+    const run_limits limits{300, false};
+    if (!limits_supported(limits))
+        GTEST_SKIP() << "no file size limit on this platform";
+    const bytes library = graphics(1, 12);
+    const bytes nam = names({"HEART", "STAR"});
+    put("ART.DAT", library);
+    put("ART.NAM", nam);
+    run_result r = run({"ART"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(0, 0)));
+    // The set file, written with the one graphic drawn, does not fit either.
+    EXPECT_EQ(r.err, diagnostic(in_directory("ART", "HEART"), EFBIG) + diagnostic(in_directory("ART", "SET.A"), EFBIG));
+    EXPECT_EQ(files(), (std::map<std::string, bytes>{{"ART.DAT", library}, {"ART.NAM", nam}, {"ART/", ""}}));
+}
+
+TEST_F(MinipixRun, MinipixFilesStayWhenTheirSetFileFails)
+{
+    // A limit that MiniPix files fit under and page images do not.
+    const run_limits limits{600, false};
+    if (!limits_supported(limits))
+        GTEST_SKIP() << "no file size limit on this platform";
+    const bytes library = graphics(1, 12);
+    const bytes nam = names({"ONE", "TWO"});
+    put("ART.DAT", library);
+    put("ART.NAM", nam);
+    run_result r = run({"ART"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(0, 2)));
+    EXPECT_EQ(r.err, diagnostic(in_directory("ART", "SET.A"), EFBIG));
+    EXPECT_EQ(files(), (std::map<std::string, bytes>{{"ART.DAT", library},
+                                                      {"ART.NAM", nam},
+                                                      {"ART/", ""},
+                                                      {"ART/ONE", minipix_of(graphic(1))},
+                                                      {"ART/TWO", minipix_of(graphic(2))}}));
+}
+
+TEST_F(MinipixRun, NamFileThatCannotBeReadIsReported)
+{
+    const bytes library = graphics(1, 10);
+    put("ART.DAT", library);
+    fs::create_directory(work / "ART.NAM");
+    run_result r = run({"ART"});
+    expected = {{"ART.DAT", library}, {"ART.NAM/", ""}};
+    add_pages(expected, library);
+#ifdef _WIN32
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2)));
+    EXPECT_EQ(r.err, "");
+#else
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2, 0)));
+    EXPECT_EQ(r.err, diagnostic("ART.NAM", EISDIR));
+#endif
+    EXPECT_EQ(files(), expected);
+}
+
+} // namespace
+} // namespace e2e

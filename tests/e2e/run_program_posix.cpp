@@ -1,0 +1,64 @@
+// Starting vantrel as a child process on POSIX systems.
+#include "e2e_support.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+bool limits_supported(const run_limits&)
+{
+    return true;
+}
+
+run_result run_vantrel(const fs::path& work, const fs::path& capture, const std::vector<std::string>& args,
+                       const run_limits& limits)
+{
+    const std::string program = VANTREL_PROGRAM;
+    const std::string out_path = (capture / "stdout").string();
+    const std::string err_path = (capture / "stderr").string();
+    const std::string work_path = work.string();
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = limits.stdout_to_full_device ? open("/dev/full", O_WRONLY)
+                                               : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in == -1 || out == -1 || err == -1 || dup2(in, 0) == -1 || dup2(out, 1) == -1 || dup2(err, 2) == -1 ||
+            chdir(work_path.c_str()) == -1)
+            _exit(126);
+        if (limits.file_size_limit >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{static_cast<rlim_t>(limits.file_size_limit), static_cast<rlim_t>(limits.file_size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) == -1)
+                _exit(126);
+        }
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    run_result result{-1, "", ""};
+    if (child == -1) {
+        ADD_FAILURE() << "fork failed";
+        return result;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = limits.stdout_to_full_device ? "" : read_file(out_path);
+    result.err = read_file(err_path);
+    return result;
+}
+
+} // namespace e2e
