@@ -10,19 +10,44 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+
+// The reason the first write to standard output failed, 0 while none has.
+static int console_error = 0;
+
+static void note_console_result(int result)
+{
+    if (result < 0 && console_error == 0)
+        console_error = errno != 0 ? errno : EIO;
+}
+
+// Writes one line of text and a newline to standard output.
+static void print_line(const char* text)
+{
+    note_console_result(std::puts(text));
+}
+
+// Formatted writing to standard output.
+static void print(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    note_console_result(std::vprintf(format, arguments));
+    va_end(arguments);
+}
 
 static void print_banner()
 {
-    std::puts("Vantrel - printshop graphics libraries to Apple II hi-res and MiniPix files");
-    std::puts("Copyright (C) 2026 The Vantrel developers. All rights reserved.");
+    print_line("Vantrel - printshop graphics libraries to Apple II hi-res and MiniPix files");
+    print_line("Copyright (C) 2026 The Vantrel developers. All rights reserved.");
 }
 
 static void print_usage()
 {
-    std::puts("Usage is: \"Vantrel [old printshop.DAT]\"");
-    std::puts("Output1:   Apple II Bsaved Images for use with ProDOS MiniPix.");
-    std::puts("Output2:   Individual Apple II Minipix Automatically Named.");
+    print_line("Usage is: \"Vantrel [old printshop.DAT]\"");
+    print_line("Output1:   Apple II Bsaved Images for use with ProDOS MiniPix.");
+    print_line("Output2:   Individual Apple II Minipix Automatically Named.");
 }
 
 // Makes the output directory, or finds it already there, and enters it.
@@ -69,7 +94,7 @@ int run_conversion(int argc, char** argv)
     int dat_fd = platform_open_read(dat_path);
     if (dat_fd == -1) {
         int error_number = errno;
-        std::printf("Unable to open %s.\n", dat_path);
+        print("Unable to open %s.\n", dat_path);
         report_failure(dat_path, error_number);
         return 1;
     }
@@ -104,7 +129,7 @@ int run_conversion(int argc, char** argv)
                         break;
                     }
                     entered_directory = 1;
-                    std::printf("Images will be created in directory: %s\n", base_name);
+                    print("Images will be created in directory: %s\n", base_name);
                 }
                 std::snprintf(set_name, sizeof set_name, "SET.%c", static_cast<char>(set_letter & 0xFF));
                 set_fd = platform_create_write(set_name);
@@ -145,22 +170,21 @@ int run_conversion(int argc, char** argv)
     platform_close(dat_fd);
     if (nam_fd != -1) {
         platform_close(nam_fd);
-        std::printf("Done! %d images created. %d minipix created.\n", image_count, minipix_count);
+        print("Done! %d images created. %d minipix created.\n", image_count, minipix_count);
     } else {
-        std::printf("Done! %d images created.\n", image_count);
+        print("Done! %d images created.\n", image_count);
     }
     return failed;
 }
 
 int finish_output(int status)
 {
-    if (std::fflush(stdout) != 0) {
-        report_failure("standard output", errno);
-        return 1;
-    }
-    if (std::ferror(stdout)) {
-        report_failure("standard output", EIO);
-        return 1;
-    }
-    return status;
+    if (std::fflush(stdout) != 0)
+        note_console_result(-1);
+    if (std::ferror(stdout) && console_error == 0)
+        console_error = EIO;
+    if (console_error == 0)
+        return status;
+    report_failure("standard output", console_error);
+    return 1;
 }

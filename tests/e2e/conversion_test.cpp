@@ -72,6 +72,80 @@ TEST_F(VantrelRun, LibraryNameFormsReadTheSameLibrary)
     }
 }
 
+TEST_F(VantrelRun, WildcardArgumentIsTakenLiterally)
+{
+    put("ART.DAT", graphics(1, 1));
+    put("OTHER.DAT", graphics(2, 1));
+    run_result r = run({"*"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + "Unable to open *.DAT.\n"));
+    EXPECT_EQ(r.err.rfind("vantrel: *.DAT: ", 0), 0u) << r.err;
+    EXPECT_EQ(files().size(), 2u);
+}
+
+TEST_F(VantrelRun, StandardOutputLinesEndAsThePlatformEndsThem)
+{
+    run_result r = run({});
+#ifdef _WIN32
+    const std::string line_end = "\r\n";
+#else
+    const std::string line_end = "\n";
+#endif
+    EXPECT_EQ(r.out.substr(0, 75 + line_end.size()), "Vantrel - printshop graphics libraries to Apple II hi-res and MiniPix files" + line_end);
+    std::size_t lines = 0;
+    for (std::size_t at = r.out.find(line_end); at != std::string::npos; at = r.out.find(line_end, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 5u);
+    EXPECT_EQ(r.out.size(), banner().size() + usage().size() + (line_end.size() - 1) * 5);
+}
+
+TEST_F(VantrelRun, EveryByteValuePassesUnchanged)
+{
+    // Line ends, end-of-file marks and every other byte value, in both files.
+    bytes record;
+    for (int i = 0; i < 572; ++i)
+        record += static_cast<char>(i % 3 == 0 ? "\n\r\x1a"[i / 3 % 3] : i % 256);
+    const bytes library = record + graphic(2);
+    const bytes nam = name_record("LF\nCR\r\x1a" "END") + name_record("\r\n\r\nTWO\x1a");
+    put("ART.DAT", library);
+    put("ART.NAM", nam);
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1, 2)));
+    const std::map<std::string, bytes> expected{{"ART.DAT", library},
+                                                {"ART.NAM", nam},
+                                                {"ART/", ""},
+                                                {"ART/SET.A", page_image_of({record, graphic(2)})},
+                                                {"ART/LF.CR..END", minipix_of(record)},
+                                                {"ART/....TWO", minipix_of(graphic(2))}};
+    EXPECT_EQ(files(), expected);
+}
+
+#ifdef _WIN32
+TEST_F(VantrelRun, WindowsSeparatorsEndTheDirectoryPart)
+{
+    const bytes library = graphics(1, 2);
+    put("art.v2/ART.DAT", library);
+    const std::string absolute = (work / "art.v2").string() + "\\ART";
+    struct form {
+        std::string argument;
+        std::string base;
+    };
+    const form forms[] = {{"art.v2\\ART", "art.v2\\ART"}, {"art.v2\\ART.dat", "art.v2\\ART"}, {absolute, absolute}};
+    for (const auto& f : forms) {
+        fs::remove_all(work / "art.v2" / "ART");
+        run_result r = run({f.argument});
+        EXPECT_EQ(r.status, 0) << f.argument;
+        EXPECT_EQ(r.out, console(banner() + directory_line(f.base) + summary(1))) << f.argument;
+        EXPECT_EQ(files(), (std::map<std::string, bytes>{{"art.v2/", ""},
+                                                         {"art.v2/ART.DAT", library},
+                                                         {"art.v2/ART/", ""},
+                                                         {"art.v2/ART/SET.A", page_image_of({graphic(1), graphic(2)})}}))
+            << f.argument;
+    }
+}
+#endif
+
 TEST_F(VantrelRun, MissingLibraryIsReported)
 {
     put("ART.NAM", name_record("HEART"));
@@ -155,7 +229,7 @@ TEST_F(VantrelRun, FileWhereTheOutputDirectoryMustBeWritesNothing)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, console(banner() + summary(0, 0)));
 #ifdef _WIN32
-    EXPECT_EQ(r.err, diagnostic("ART", ENOENT));
+    EXPECT_EQ(r.err, diagnostic("ART", EINVAL)); // what Windows says of entering a file
 #else
     EXPECT_EQ(r.err, diagnostic("ART", ENOTDIR));
 #endif

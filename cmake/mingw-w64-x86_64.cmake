@@ -1,0 +1,26 @@
+# Cross-building Vantrel for 64-bit Windows with MinGW-w64, and running the
+# programs it builds (the tests) under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+# The POSIX thread model of the compiler gives the C++ thread library that
+# GoogleTest uses; with static linking no thread DLL is needed at run time.
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# A bare Windows has no compiler runtime DLLs: link every program statically.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+find_program(VANTREL_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
+if(VANTREL_WINE)
+  # Quiet, and without offering to install .NET or a browser engine into a
+  # new Wine configuration.
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${VANTREL_WINE})
+endif()

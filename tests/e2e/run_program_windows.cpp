@@ -1,0 +1,112 @@
+// Starting vantrel.exe as a child process on Windows.
+#include "e2e_support.h"
+
+#include <windows.h>
+
+namespace e2e {
+
+// Windows has no per-process file size limit; the full device is reached
+// through the Unix root when running under Wine.
+static const char* full_device()
+{
+    static const char* wine_full = "Z:\\dev\\full";
+    HANDLE probe = CreateFileA(wine_full, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return nullptr;
+    CloseHandle(probe);
+    return wine_full;
+}
+
+bool limits_supported(const run_limits& limits)
+{
+    if (limits.file_size_limit >= 0)
+        return false;
+    return !limits.stdout_to_full_device || full_device() != nullptr;
+}
+
+// Quotes one argument so that the child's C runtime splits it back unchanged.
+static std::string quoted(const std::string& arg)
+{
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
+        return arg;
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    out.push_back('"');
+    return out;
+}
+
+static fs::path program_path()
+{
+    char self[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    return fs::path(std::string(self, length)).parent_path() / VANTREL_PROGRAM_NAME;
+}
+
+static HANDLE open_inheritable(const char* path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+run_result run_vantrel(const fs::path& work, const fs::path& capture, const std::vector<std::string>& args,
+                       const run_limits& limits)
+{
+    run_result result{-1, "", ""};
+    const std::string program = program_path().string();
+    const std::string out_path = (capture / "stdout").string();
+    const std::string err_path = (capture / "stderr").string();
+
+    std::string command_line = quoted(program);
+    for (const auto& arg : args)
+        command_line.append(1, ' ').append(quoted(arg));
+
+    HANDLE in = open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = limits.stdout_to_full_device ? open_inheritable(full_device(), GENERIC_WRITE, OPEN_EXISTING)
+                                              : open_inheritable(out_path.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = open_inheritable(err_path.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot open the standard streams of the child";
+        return result;
+    }
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION child{};
+    std::string work_path = work.string();
+    BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  work_path.c_str(), &startup, &child);
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
+        return result;
+    }
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    result.status = static_cast<int>(status);
+    result.out = limits.stdout_to_full_device ? "" : read_file(out_path);
+    result.err = read_file(err_path);
+    return result;
+}
+
+} // namespace e2e
