@@ -121,6 +121,25 @@ bytes minipix_of(const bytes& graphic_record)
     return graphic_record + "\xFF\xFF\xFF\xFF";
 }
 
+int add_set_files(std::map<std::string, bytes>& files, const std::string& dir, const bytes& library)
+{
+    int count = static_cast<int>(library.size() / 572);
+    int taken = 0;
+    int images = 0;
+    for (char letter : set_letters) {
+        if (taken >= count)
+            break;
+        std::vector<bytes> set;
+        for (int p = 0; p < set_size(letter) && taken < count; ++p, ++taken)
+            set.push_back(library.substr(static_cast<std::size_t>(taken) * 572, 572));
+        files[dir + "/SET." + letter] = page_image_of(set);
+        ++images;
+    }
+    if (images > 0)
+        files[dir + "/"] = "";
+    return images;
+}
+
 const std::string set_letters = "ABCDEFGHJKLMNPQRSTUVWXY0123456789";
 
 int set_size(char letter)

@@ -63,6 +63,10 @@ bytes page_image_of(const std::vector<bytes>& set);
 // The MiniPix file of a graphic record.
 bytes minipix_of(const bytes& graphic_record);
 
+// Adds the set files that a library of these graphic records gives in
+// output directory dir, and dir itself when there is one; gives their number.
+int add_set_files(std::map<std::string, bytes>& files, const std::string& dir, const bytes& library);
+
 // The letters of the 33 sets in order, and the size of the set of a letter.
 extern const std::string set_letters;
 int set_size(char letter);

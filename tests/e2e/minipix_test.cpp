@@ -22,22 +22,6 @@ std::string numbered(int n)
     return name;
 }
 
-// The page images of a library, to be added to the expected files.
-void add_pages(std::map<std::string, bytes>& files, const bytes& library)
-{
-    int count = static_cast<int>(library.size() / 572);
-    int taken = 0;
-    for (char letter : set_letters) {
-        if (taken >= count)
-            break;
-        std::vector<bytes> set;
-        for (int p = 0; p < set_size(letter) && taken < count; ++p, ++taken)
-            set.push_back(library.substr(static_cast<std::size_t>(taken) * 572, 572));
-        files["ART/SET." + std::string(1, letter)] = page_image_of(set);
-    }
-    files["ART/"] = "";
-}
-
 class MinipixRun : public VantrelRun {
 protected:
     // Runs "vantrel ART" on these graphics and this .NAM file content.
@@ -46,7 +30,7 @@ protected:
         put("ART.DAT", library);
         put("ART.NAM", nam);
         expected = {{"ART.DAT", library}, {"ART.NAM", nam}};
-        add_pages(expected, library);
+        add_set_files(expected, "ART", library);
         return run({"ART"});
     }
 
@@ -108,7 +92,7 @@ TEST_F(MinipixRun, NoNamFileGivesTheShortSummary)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1)));
     expected = {{"ART.DAT", library}};
-    add_pages(expected, library);
+    add_set_files(expected, "ART", library);
     EXPECT_EQ(files(), expected);
 }
 
@@ -203,7 +187,7 @@ TEST_F(MinipixRun, AtMost291GraphicsAreNamed)
     EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(33, 291)));
     expected.clear();
     expected = {{"ART.DAT", library}, {"ART.NAM", names(texts)}};
-    add_pages(expected, library.substr(0, 291 * 572));
+    add_set_files(expected, "ART", library.substr(0, 291 * 572));
     for (int n = 1; n <= 291; ++n)
         expected["ART/" + numbered(n)] = minipix_of(graphic(n));
     EXPECT_EQ(files(), expected);
@@ -254,7 +238,7 @@ TEST_F(MinipixRun, NamFileThatCannotBeReadIsReported)
     fs::create_directory(work / "ART.NAM");
     run_result r = run({"ART"});
     expected = {{"ART.DAT", library}, {"ART.NAM/", ""}};
-    add_pages(expected, library);
+    add_set_files(expected, "ART", library);
 #ifdef _WIN32
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2)));
