@@ -1,12 +1,31 @@
 // Fixtures and expected files for the end-to-end tests.
 #include "e2e_support.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 namespace e2e {
+
+fs::path small_disk()
+{
+    const char* folder = std::getenv("VANTREL_TEST_SMALL_DISK");
+    if (folder == nullptr || *folder == '\0')
+        return {};
+    std::string path = folder;
+#ifdef _WIN32
+    // Under Wine the POSIX root is drive Z:.
+    if (path[0] == '/') {
+        for (auto& c : path)
+            c = c == '/' ? '\\' : c;
+        path = "Z:" + path;
+    }
+#endif
+    std::error_code error;
+    return fs::is_directory(path, error) ? fs::path(path) : fs::path();
+}
 
 bytes console(const std::string& text)
 {

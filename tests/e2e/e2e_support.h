@@ -33,6 +33,12 @@ run_result run_vantrel(const fs::path& work, const fs::path& capture, const std:
 // Whether this platform can run a program under the given limits.
 bool limits_supported(const run_limits& limits);
 
+// A folder on a file system so small that it is full once a library of three
+// 4 KiB pages and one MiniPix file are on it, named by the environment
+// variable VANTREL_TEST_SMALL_DISK (a POSIX path, also under Wine); empty
+// when there is none.
+fs::path small_disk();
+
 // Text as the program's standard output carries it on this platform.
 bytes console(const std::string& text);
 

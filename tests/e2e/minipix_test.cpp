@@ -231,6 +231,31 @@ TEST_F(MinipixRun, MinipixFilesStayWhenTheirSetFileFails)
                                                       {"ART/TWO", minipix_of(graphic(2))}}));
 }
 
+TEST_F(MinipixRun, FullDiskRemovesTheFileThatDoesNotFit)
+{
+    const fs::path disk = small_disk();
+    if (disk.empty())
+        GTEST_SKIP() << "no small disk: set VANTREL_TEST_SMALL_DISK to an empty 16 KiB file system";
+    auto empty_disk = [&disk] {
+        for (const auto& entry : fs::directory_iterator(disk))
+            fs::remove_all(entry.path());
+    };
+    empty_disk();
+    const bytes library = graphics(1, 12); // two pages of the disk
+    const bytes nam = names({"HEART", "STAR"}); // one page
+    write_file(disk / "ART.DAT", library);
+    write_file(disk / "ART.NAM", nam);
+    run_result r = run_vantrel(disk, base, {"ART"}, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(0, 1)));
+    EXPECT_EQ(r.err, diagnostic(in_directory("ART", "STAR"), ENOSPC) + diagnostic(in_directory("ART", "SET.A"), ENOSPC));
+    EXPECT_EQ(tree(disk), (std::map<std::string, bytes>{{"ART.DAT", library},
+                                                         {"ART.NAM", nam},
+                                                         {"ART/", ""},
+                                                         {"ART/HEART", minipix_of(graphic(1))}}));
+    empty_disk();
+}
+
 TEST_F(MinipixRun, NamFileThatCannotBeReadIsReported)
 {
     const bytes library = graphics(1, 10);
