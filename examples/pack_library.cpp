@@ -4,7 +4,8 @@
 // Text art: for each graphic a line
 //     name "TEXT"
 // (TEXT at most 16 bytes, padded with zero bytes into its name record)
-// followed by 52 rows of 88 characters, '#' for ink and '.' for paper.
+// followed by 52 rows of 88 characters, '#' for ink and '.' for paper. Ink
+// is a 1 bit of the record, paper a 0 bit, as printshop programs read them.
 // Empty lines and lines starting with ';' are ignored.
 //
 //   pack_library ART.txt BASE           writes BASE.DAT and BASE.NAM
@@ -45,7 +46,7 @@ bool pack(const std::string& art_path, std::string& dat, std::string& nam)
             for (int byte = 0; byte < width / 8; ++byte) {
                 unsigned bits = 0;
                 for (int bit = 0; bit < 8; ++bit)
-                    bits = (bits << 1) | (line[byte * 8 + bit] == '.' ? 1u : 0u);
+                    bits = (bits << 1) | (line[byte * 8 + bit] == '#' ? 1u : 0u);
                 record += static_cast<char>(bits);
             }
             if (++row == height)

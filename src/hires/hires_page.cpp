@@ -1,55 +1,100 @@
 // Clearing the hi-res page image and drawing graphic records onto it.
+//
+// A row of a record is drawn through a table built at compile time from
+// column_byte and column_bit: for each of the 11 byte places of a row and
+// each byte value, the page bits that the paper of that byte sets. The 13
+// page bytes of an area row are handled as two words: bytes 0..7 take the
+// record bytes 0..6 (56 pixels, 8 page bytes exactly) and bytes 8..12 take
+// the record bytes 7..10.
 #include "hires/hires_page.h"
 
+#include <bit>
 #include <cstring>
 
-unsigned char graphic_buffer[graphic_record_size];
-unsigned char page_image[page_image_size];
+namespace {
 
-void clear_page()
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+
+constexpr int area_bytes = 13;
+constexpr int first_word_places = 7; // record bytes drawn into the first word
+
+// Where page byte i of a word sits in the word's value, so that copying the
+// word to memory puts it at byte i.
+constexpr int byte_shift(int i)
 {
-    std::memset(page_image, 0, sizeof page_image);
+    return std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+}
+
+using row_table = std::array<std::array<std::uint64_t, 256>, graphic_row_bytes>;
+
+constexpr row_table make_row_bits()
+{
+    row_table table{};
+    for (int place = 0; place < graphic_row_bytes; ++place) {
+        int word_start = place < first_word_places ? 0 : 8;
+        for (int value = 0; value < 256; ++value) {
+            std::uint64_t bits = 0;
+            for (int i = 0; i < 8; ++i) {
+                if ((value & (0x80 >> i)) != 0)
+                    continue; // ink stays dark
+                int column = place * 8 + i;
+                int byte = column_byte(column, 0) - word_start;
+                bits |= std::uint64_t{1} << (byte_shift(byte) + column_bit(column, 0));
+            }
+            table[place][value] = bits;
+        }
+    }
+    return table;
+}
+
+constexpr row_table row_bits = make_row_bits();
+
+// Every byte a place draws into lies within its word.
+static_assert(column_byte(8 * first_word_places - 1, 0) < 8 && column_byte(8 * first_word_places, 0) == 8);
+static_assert(column_byte(graphic_width - 1, 0) == area_bytes - 1);
+
+constexpr page_image make_cleared_page()
+{
+    page_image page{};
     for (int y = 0; y < page_lines; ++y)
-        std::memset(page_image + line_offset[y], 0x80, page_line_bytes);
+        for (int k = 0; k < page_line_bytes; ++k)
+            page[line_offset[y] + k] = 0x80;
+    return page;
 }
 
-static std::int32_t area_column(std::int32_t column, std::int32_t position)
+constexpr page_image cleared_page = make_cleared_page();
+
+void or_word(unsigned char* at, std::uint64_t bits, int size)
 {
-    if (column < 0 || column >= graphic_width)
-        column = 0;
-    if (position < 0 || position >= grid_positions)
-        position = 0;
-    return grid_origin[position].x + column;
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    word |= bits;
+    std::memcpy(at, &word, static_cast<std::size_t>(size));
 }
 
-std::int32_t column_byte(std::int32_t column, std::int32_t position)
+} // namespace
+
+void clear_page(page_image& page)
 {
-    return area_column(column, position) / 7;
+    page = cleared_page;
 }
 
-std::int32_t column_bit(std::int32_t column, std::int32_t position)
-{
-    return area_column(column, position) % 7;
-}
-
-void plot_graphic(std::int32_t position)
+void plot_graphic(page_image& page, std::int32_t position, const graphic_record& record)
 {
     if (position < 0 || position >= grid_positions)
         return;
     if (position == 0)
-        clear_page();
+        clear_page(page);
 
-    const unsigned char* record = graphic_buffer;
-    std::int32_t line = grid_origin[position].y;
-    for (int row = 0; row < graphic_height; ++row, ++line) {
-        std::int32_t column = 0;
-        for (int b = 0; b < graphic_row_bytes; ++b) {
-            unsigned char bits = *record++;
-            for (unsigned mask = 0x80; mask != 0; mask >>= 1, ++column) {
-                if ((bits & mask) == 0)
-                    page_image[line_offset[line] + column_byte(column, position)] |=
-                        static_cast<unsigned char>(1u << column_bit(column, position));
-            }
-        }
+    const unsigned char* row = record.data();
+    const std::int32_t first_line = grid_origin[position].y;
+    const std::int32_t first_byte = column_byte(0, position);
+    for (int r = 0; r < graphic_height; ++r, row += graphic_row_bytes) {
+        std::uint64_t low = row_bits[0][row[0]] | row_bits[1][row[1]] | row_bits[2][row[2]] | row_bits[3][row[3]] |
+                            row_bits[4][row[4]] | row_bits[5][row[5]] | row_bits[6][row[6]];
+        std::uint64_t high = row_bits[7][row[7]] | row_bits[8][row[8]] | row_bits[9][row[9]] | row_bits[10][row[10]];
+        unsigned char* at = page.data() + line_offset[first_line + r] + first_byte;
+        or_word(at, low, 8);
+        or_word(at + 8, high, area_bytes - 8);
     }
 }

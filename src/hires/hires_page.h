@@ -1,12 +1,4 @@
-// Graphic records and the Apple II hi-res page image they are drawn on.
-//
-// Graphic record: 572 bytes, one 88 x 52 graphic at one bit a pixel, no header.
-//
-//   byte 11*r + b   row r (0..51), graphic columns 8*b .. 8*b+7 (b = 0..10)
-//   bit  0x80       leftmost pixel of the byte (column 8*b)
-//   bit  0x01       rightmost pixel of the byte (column 8*b+7)
-//   bit value 0     ink: drawing sets this pixel on the page
-//   bit value 1     paper: drawing leaves the page alone
+// The Apple II hi-res page image and the drawing of graphic records on it.
 //
 // Page image: 8192 bytes, one hi-res page of 192 lines x 40 bytes.
 //
@@ -15,35 +7,38 @@
 //   bit 7             no pixel: 1 after clear_page, never drawn
 //   bytes 120..127 of each 128-byte block belong to no line: 0 after clearing
 //
-// Each 128-byte block holds lines y, y+64 and y+128 (y < 64) at +0, +40, +80.
-// The two pixel formats run opposite ways: a record is read most significant
-// bit first, eight pixels a byte; the page is filled least significant bit
-// first, seven pixels a byte.
+//   one 128-byte block (64 of them, block n at 128*n):
+//   +0          +40         +80         +120   +128
+//   | line y    | line y+64 | line y+128 | 8 unused |
+//
+//   a line byte:  bit 7 6 5 4 3 2 1 0
+//                     - 6 5 4 3 2 1 0    pixel 7*k+i is bit i; bit 7 none
+//
+// The Apple II lights the set bits of the page. Drawing a graphic record sets
+// the page bits of its paper (record bits 0) and leaves its ink (record bits
+// 1) dark, so the screen shows each graphic black on a white box. A record
+// is read most significant bit first, eight pixels a byte; the page is
+// filled least significant bit first, seven pixels a byte.
 //
 // A page holds nine graphics on a 3 x 3 grid. Grid position p (0..8, row by
 // row) begins at pixel column 91*(p%3) and line 54*(p/3); every such column
-// is a multiple of 7, so each area starts at bit 0 of a line byte and no two
-// areas share a byte.
+// is a multiple of 7, so each area starts at bit 0 of a line byte, fills
+// twelve whole bytes and bits 0..3 of a thirteenth, and no two areas share
+// a byte.
 #pragma once
+
+#include "library/graphic_record.h"
 
 #include <array>
 #include <cstdint>
 
-constexpr int graphic_width = 88;
-constexpr int graphic_height = 52;
-constexpr int graphic_row_bytes = 11;
-constexpr int graphic_record_size = graphic_row_bytes * graphic_height; // 572
-
 constexpr int page_image_size = 8192;
 constexpr int page_lines = 192;
 constexpr int page_line_bytes = 40;
+constexpr int page_columns = 280;
 constexpr int grid_positions = 9;
 
-// The graphic being converted: filled from the library, drawn and exported.
-extern unsigned char graphic_buffer[graphic_record_size];
-
-// The one page image, written whole to a set file after each set.
-extern unsigned char page_image[page_image_size];
+using page_image = std::array<unsigned char, page_image_size>;
 
 constexpr std::array<std::int32_t, page_lines> make_line_offsets()
 {
@@ -68,14 +63,38 @@ inline constexpr grid_point grid_origin[grid_positions] = {
     {0, 108}, {91, 108}, {182, 108},
 };
 
+// The pixel column of a graphic column drawn at a grid position. A column
+// outside 0..87 or a position outside 0..8 is taken as 0.
+constexpr std::int32_t area_column(std::int32_t column, std::int32_t position)
+{
+    if (column < 0 || column >= graphic_width)
+        column = 0;
+    if (position < 0 || position >= grid_positions)
+        position = 0;
+    return grid_origin[position].x + column;
+}
+
+// Line byte and bit that hold a graphic column drawn at a grid position,
+// with the same clamping.
+constexpr std::int32_t column_byte(std::int32_t column, std::int32_t position)
+{
+    return area_column(column, position) / 7;
+}
+
+constexpr std::int32_t column_bit(std::int32_t column, std::int32_t position)
+{
+    return area_column(column, position) % 7;
+}
+
 // Sets every line byte to 0x80 and the 512 bytes outside lines to 0.
-void clear_page();
+void clear_page(page_image& page);
 
-// Draws graphic_buffer at grid position 0..8; position 0 clears the page
-// first. Any other position draws nothing.
-void plot_graphic(std::int32_t position);
+// Draws record at grid position 0..8; position 0 clears the page first. Any
+// other position draws nothing.
+void plot_graphic(page_image& page, std::int32_t position, const graphic_record& record);
 
-// Line byte and bit that hold a graphic column drawn at a grid position.
-// A column outside 0..87 or a position outside 0..8 is taken as 0.
-std::int32_t column_byte(std::int32_t column, std::int32_t position);
-std::int32_t column_bit(std::int32_t column, std::int32_t position);
+// Whether pixel column x (0..279) of line y (0..191) is lit.
+constexpr bool page_pixel(const page_image& page, int x, int y)
+{
+    return (page[line_offset[y] + x / 7] >> (x % 7) & 1) != 0;
+}

@@ -1,4 +1,4 @@
-// POSIX implementation of the platform services (Linux, macOS, BSD).
+// POSIX implementation of the platform services (Linux and other Unix systems).
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -24,42 +24,14 @@ int platform_create_write(const char* path)
     return fd;
 }
 
-long platform_read(int fd, void* buffer, std::size_t size)
+long platform_read_once(int fd, void* buffer, std::size_t size)
 {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = read(fd, bytes + done, size - done);
-        if (got == -1) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long>(done);
+    return static_cast<long>(read(fd, buffer, size));
 }
 
-int platform_write(int fd, const void* buffer, std::size_t size)
+long platform_write_once(int fd, const void* buffer, std::size_t size)
 {
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t put = write(fd, bytes + done, size - done);
-        if (put == -1) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (put == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return 0;
+    return static_cast<long>(write(fd, buffer, size));
 }
 
 int platform_close(int fd)
@@ -77,9 +49,16 @@ int platform_make_directory(const char* path)
     return mkdir(path, 0777);
 }
 
-int platform_change_directory(const char* path)
+int platform_check_directory(const char* path)
 {
-    return chdir(path);
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return -1;
+    if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return -1;
+    }
+    return 0;
 }
 
 bool platform_is_directory_separator(char c)

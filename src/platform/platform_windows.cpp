@@ -1,4 +1,4 @@
-// Windows implementation of the platform services (MinGW-w64 or MSVC).
+// Windows implementation of the platform services (MinGW-w64).
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -8,17 +8,18 @@
 #include <io.h>
 #include <sys/stat.h>
 
-// The arguments are taken as Windows splits the command line: a library
-// name such as "*" is never expanded into the names of files.
+// MinGW's start-up code reads this variable to decide whether to expand
+// wildcards in the arguments; it must be a program-wide variable. Set to 0,
+// a library name such as "*" is taken as typed.
 extern "C" int _dowildcard;
 int _dowildcard = 0;
 
 // The Windows file functions count bytes in an unsigned int; no record
 // Vantrel reads or writes is anywhere near that large.
-static unsigned chunk_size(std::size_t remaining)
+static unsigned chunk_size(std::size_t size)
 {
     constexpr std::size_t largest = 1u << 30;
-    return static_cast<unsigned>(remaining < largest ? remaining : largest);
+    return static_cast<unsigned>(size < largest ? size : largest);
 }
 
 int platform_open_read(const char* path)
@@ -31,36 +32,14 @@ int platform_create_write(const char* path)
     return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
-long platform_read(int fd, void* buffer, std::size_t size)
+long platform_read_once(int fd, void* buffer, std::size_t size)
 {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        int got = _read(fd, bytes + done, chunk_size(size - done));
-        if (got == -1)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long>(done);
+    return _read(fd, buffer, chunk_size(size));
 }
 
-int platform_write(int fd, const void* buffer, std::size_t size)
+long platform_write_once(int fd, const void* buffer, std::size_t size)
 {
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        int put = _write(fd, bytes + done, chunk_size(size - done));
-        if (put == -1)
-            return -1;
-        if (put == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return 0;
+    return _write(fd, buffer, chunk_size(size));
 }
 
 int platform_close(int fd)
@@ -78,9 +57,18 @@ int platform_make_directory(const char* path)
     return _mkdir(path);
 }
 
-int platform_change_directory(const char* path)
+// A file where a directory must be is refused with EINVAL, as the system
+// refuses to enter one.
+int platform_check_directory(const char* path)
 {
-    return _chdir(path);
+    struct _stat64 status;
+    if (_stat64(path, &status) != 0)
+        return -1;
+    if ((status.st_mode & _S_IFDIR) == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return 0;
 }
 
 bool platform_is_directory_separator(char c)

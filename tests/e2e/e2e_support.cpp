@@ -1,6 +1,8 @@
 // Fixtures and expected files for the end-to-end tests.
 #include "e2e_support.h"
 
+#include "page_layout.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -115,20 +117,20 @@ bytes name_record(const std::string& text, char fill)
 
 bytes page_image_of(const std::vector<bytes>& set)
 {
-    auto line_start = [](int y) { return 1024 * (y % 8) + 128 * ((y / 8) % 8) + 40 * (y / 64); };
     bytes page(8192, '\0');
     for (int y = 0; y < 192; ++y)
         for (int k = 0; k < 40; ++k)
-            page[line_start(y) + k] = '\x80';
+            page[static_cast<std::size_t>(layout::line_start(y) + k)] = '\x80';
     for (std::size_t p = 0; p < set.size(); ++p) {
+        const auto* record = reinterpret_cast<const unsigned char*>(set[p].data());
         for (int row = 0; row < 52; ++row) {
             for (int column = 0; column < 88; ++column) {
-                auto bits = static_cast<unsigned char>(set[p][row * 11 + column / 8]);
-                if (bits & (0x80 >> (column % 8)))
-                    continue;
+                if (layout::ink(record, row, column))
+                    continue; // ink stays dark; the paper is lit
                 int x = 91 * static_cast<int>(p % 3) + column;
                 int y = 54 * static_cast<int>(p / 3) + row;
-                page[line_start(y) + x / 7] = static_cast<char>(page[line_start(y) + x / 7] | (1 << (x % 7)));
+                auto& byte = page[static_cast<std::size_t>(layout::line_start(y) + x / 7)];
+                byte = static_cast<char>(byte | (1 << (x % 7)));
             }
         }
     }

@@ -1,27 +1,20 @@
 // Page image layout, clearing and drawing.
 #include "hires/hires_page.h"
 
+#include "page_layout.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <random>
 #include <vector>
 
 namespace {
 
-using page = std::array<unsigned char, page_image_size>;
-
-page snapshot()
-{
-    page copy;
-    std::memcpy(copy.data(), page_image, page_image_size);
-    return copy;
-}
-
 // Page bytes that differ between two page images, with their new values.
-std::map<int, int> changes(const page& before, const page& after)
+std::map<int, int> changes(const page_image& before, const page_image& after)
 {
     std::map<int, int> changed;
     for (int i = 0; i < page_image_size; ++i)
@@ -30,18 +23,21 @@ std::map<int, int> changes(const page& before, const page& after)
     return changed;
 }
 
-void fill_record(unsigned char value)
+graphic_record filled(unsigned char value)
 {
-    std::memset(graphic_buffer, value, graphic_record_size);
+    graphic_record record;
+    record.fill(value);
+    return record;
 }
 
-// A cleared page with the graphic buffer drawn at position.
-std::map<int, int> draw_on_cleared_page(int position)
+// A cleared page with record drawn at position.
+std::map<int, int> draw_on_cleared_page(int position, const graphic_record& record)
 {
-    clear_page();
-    page before = snapshot();
-    plot_graphic(position);
-    return changes(before, snapshot());
+    page_image page;
+    clear_page(page);
+    page_image before = page;
+    plot_graphic(page, position, record);
+    return changes(before, page);
 }
 
 TEST(LineOffset, TellingRows)
@@ -54,19 +50,10 @@ TEST(LineOffset, TellingRows)
         EXPECT_EQ(line_offset[y], offset) << "line " << y;
 }
 
-TEST(LineOffset, LinesTileThePageLeavingEightBytesOfEachBlock)
+TEST(LineOffset, AgreesWithThePageWalk)
 {
-    std::vector<int> owner(page_image_size, -1);
     for (int y = 0; y < page_lines; ++y)
-        for (int k = 0; k < page_line_bytes; ++k) {
-            int byte = line_offset[y] + k;
-            ASSERT_GE(byte, 0);
-            ASSERT_LT(byte, page_image_size);
-            ASSERT_EQ(owner[byte], -1) << "page byte " << byte << " in two lines";
-            owner[byte] = y;
-        }
-    for (int byte = 0; byte < page_image_size; ++byte)
-        EXPECT_EQ(owner[byte] == -1, byte % 128 >= 120) << "page byte " << byte;
+        EXPECT_EQ(line_offset[y], layout::line_start(y)) << "line " << y;
 }
 
 TEST(GridOrigin, AreasCoverTheBytesOfTheLayoutTable)
@@ -103,13 +90,14 @@ TEST(ColumnLocation, OutOfRangeArgumentsAreTakenAsZero)
 
 TEST(ClearPage, LineBytesHold0x80AndTheRestZero)
 {
-    std::memset(page_image, 0x5A, page_image_size);
-    clear_page();
+    page_image page;
+    page.fill(0x5A);
+    clear_page(page);
     int line_bytes = 0;
     for (int byte = 0; byte < page_image_size; ++byte) {
         bool in_line = byte % 128 < 120;
         line_bytes += in_line;
-        EXPECT_EQ(page_image[byte], in_line ? 0x80 : 0x00) << "page byte " << byte;
+        EXPECT_EQ(page[byte], in_line ? 0x80 : 0x00) << "page byte " << byte;
     }
     EXPECT_EQ(line_bytes, 7680);
 }
@@ -118,7 +106,7 @@ TEST(PlotGraphic, SingleRecordCases)
 {
     struct draw_case {
         const char* what;
-        int record_byte; // the one byte that is not 0xFF
+        int record_byte; // the one byte that is not 0xFF (all ink)
         unsigned char value;
         int position;
         std::map<int, int> expected;
@@ -130,116 +118,118 @@ TEST(PlotGraphic, SingleRecordCases)
         {"last pixel at position 1", 571, 0xFE, 1, {{3840 + 25, 0x88}}},
         {"eight pixels span two bytes", 0, 0x00, 0, {{0, 0xFF}, {1, 0x81}}},
         {"second row lands on line 1", 11, 0x7F, 0, {{1024, 0x81}}},
-        {"all paper at position 0", 0, 0xFF, 0, {}},
-        {"all paper at position 5", 0, 0xFF, 5, {}},
+        {"all ink at position 0", 0, 0xFF, 0, {}},
+        {"all ink at position 5", 0, 0xFF, 5, {}},
+        {"outside the grid", 0, 0x00, 9, {}},
+        {"before the grid", 0, 0x00, -1, {}},
     };
     for (const auto& c : cases) {
-        fill_record(0xFF);
-        graphic_buffer[c.record_byte] = c.value;
-        EXPECT_EQ(draw_on_cleared_page(c.position), c.expected) << c.what;
+        graphic_record record = filled(0xFF);
+        record[c.record_byte] = c.value;
+        EXPECT_EQ(draw_on_cleared_page(c.position, record), c.expected) << c.what;
     }
 }
 
-TEST(PlotGraphic, EveryInkPixelLandsOnItsOwnBit)
+TEST(PlotGraphic, AllPaperAtPosition8ChangesOnlyItsArea)
 {
-    clear_page();
-    const page cleared = snapshot();
-    for (int position = 0; position < grid_positions; ++position) {
-        for (int row = 0; row < graphic_height; ++row) {
-            for (int column = 0; column < graphic_width; ++column) {
-                fill_record(0xFF);
-                graphic_buffer[row * 11 + column / 8] &= static_cast<unsigned char>(~(0x80 >> (column % 8)));
-                std::memcpy(page_image, cleared.data(), page_image_size);
-                plot_graphic(position);
-                int line = 54 * (position / 3) + row;
-                int x = 91 * (position % 3) + column;
-                page expected = cleared;
-                expected[line_offset[line] + x / 7] |= static_cast<unsigned char>(1 << (x % 7));
-                ASSERT_EQ(std::memcmp(page_image, expected.data(), page_image_size), 0)
-                    << "row " << row << " column " << column << " position " << position;
-            }
-        }
-    }
-}
-
-TEST(PlotGraphic, FullInkAtPosition8ChangesOnlyItsArea)
-{
-    fill_record(0x00);
     std::map<int, int> expected;
     for (int line = 108; line <= 159; ++line) {
         for (int k = 26; k <= 37; ++k)
-            expected[line_offset[line] + k] = 0xFF;
-        expected[line_offset[line] + 38] = 0x8F;
+            expected[layout::line_start(line) + k] = 0xFF;
+        expected[layout::line_start(line) + 38] = 0x8F;
     }
     EXPECT_EQ(expected.size(), 676u);
-    EXPECT_EQ(draw_on_cleared_page(8), expected);
+    EXPECT_EQ(draw_on_cleared_page(8, filled(0x00)), expected);
 }
 
-// The page after full-ink graphics at positions 0 up to count - 1.
-void draw_full_ink_set(int count)
+TEST(PlotGraphic, NineAllPaperGraphicsFillTheGrid)
 {
-    fill_record(0x00);
-    for (int position = 0; position < count; ++position)
-        plot_graphic(position);
-}
-
-TEST(PlotGraphic, NineFullInkGraphicsFillTheGrid)
-{
-    std::memset(page_image, 0x33, page_image_size);
-    draw_full_ink_set(9);
+    page_image page;
+    page.fill(0x33);
+    for (int position = 0; position < 9; ++position)
+        plot_graphic(page, position, filled(0x00));
     for (int line = 0; line < page_lines; ++line) {
         bool drawn = line % 54 < 52 && line < 160;
         for (int k = 0; k < page_line_bytes; ++k) {
             int expected = 0x80;
             if (drawn && k != 39)
                 expected = (k == 12 || k == 25 || k == 38) ? 0x8F : 0xFF;
-            ASSERT_EQ(page_image[line_offset[line] + k], expected) << "line " << line << " byte " << k;
+            ASSERT_EQ(page[layout::line_start(line) + k], expected) << "line " << line << " byte " << k;
         }
     }
     for (int byte = 0; byte < page_image_size; ++byte) {
         if (byte % 128 >= 120) {
-            ASSERT_EQ(page_image[byte], 0) << "page byte " << byte;
+            ASSERT_EQ(page[byte], 0) << "page byte " << byte;
         }
     }
 }
 
-TEST(PlotGraphic, ASetOfSixLeavesTheBottomRowCleared)
+// Random records drawn at every position, the page decoded back to pixels:
+// each area shows its record's paper lit and its ink dark, everything
+// between and outside the areas is dark, bit 7 of every line byte is set
+// and the bytes outside lines stay 0.
+TEST(PlotGraphic, DecodedPageShowsEveryRecordInItsArea)
 {
-    draw_full_ink_set(6);
-    for (int line = 108; line < page_lines; ++line)
-        for (int k = 0; k < page_line_bytes; ++k)
-            ASSERT_EQ(page_image[line_offset[line] + k], 0x80) << "line " << line << " byte " << k;
+    std::mt19937 random(12345);
+    for (int count : {9, 6, 1}) {
+        std::vector<graphic_record> records(static_cast<std::size_t>(count));
+        page_image page;
+        page.fill(0x55);
+        for (int p = 0; p < count; ++p) {
+            for (auto& byte : records[static_cast<std::size_t>(p)])
+                byte = static_cast<unsigned char>(random());
+            plot_graphic(page, p, records[static_cast<std::size_t>(p)]);
+        }
+        for (int y = 0; y < page_lines; ++y) {
+            for (int x = 0; x < page_columns; ++x) {
+                bool expected = false;
+                int column = x % 91, p = x / 91 + 3 * (y / 54);
+                if (column < 88 && x < 270 && y % 54 < 52 && y < 162 && p < count)
+                    expected = !layout::ink(records[static_cast<std::size_t>(p)].data(), y % 54, column);
+                ASSERT_EQ(layout::lit(page.data(), x, y), expected) << "x " << x << " y " << y << " of " << count;
+            }
+            for (int k = 0; k < page_line_bytes; ++k)
+                ASSERT_TRUE(page[layout::line_start(y) + k] & 0x80) << "line " << y << " byte " << k;
+        }
+        for (int byte = 0; byte < page_image_size; ++byte) {
+            if (byte % 128 >= 120) {
+                ASSERT_EQ(page[byte], 0) << "page byte " << byte;
+            }
+        }
+    }
 }
 
 TEST(PlotGraphic, DrawingTwiceAtOnePositionOrsBothDrawings)
 {
-    auto draw_pattern = [](unsigned seed) {
+    auto pattern = [](unsigned seed) {
+        graphic_record record;
         for (int i = 0; i < graphic_record_size; ++i)
-            graphic_buffer[i] = static_cast<unsigned char>((i * 37 + seed) * 2654435761u >> 13);
-        plot_graphic(2);
+            record[i] = static_cast<unsigned char>((i * 37 + seed) * 2654435761u >> 13);
+        return record;
     };
-    fill_record(0xFF);
-    plot_graphic(0);
-    page cleared = snapshot();
-    draw_pattern(1);
-    page first = snapshot();
-    std::memcpy(page_image, cleared.data(), page_image_size);
-    draw_pattern(2);
-    page second = snapshot();
-    draw_pattern(1); // over the second drawing, without clearing
+    page_image cleared;
+    clear_page(cleared);
+    page_image first = cleared, second = cleared, both = cleared;
+    plot_graphic(first, 2, pattern(1));
+    plot_graphic(second, 2, pattern(2));
+    plot_graphic(both, 2, pattern(2));
+    plot_graphic(both, 2, pattern(1));
     for (int byte = 0; byte < page_image_size; ++byte)
-        ASSERT_EQ(page_image[byte], first[byte] | second[byte]) << "page byte " << byte;
+        ASSERT_EQ(both[byte], first[byte] | second[byte]) << "page byte " << byte;
 }
 
-TEST(PlotGraphic, LeavesTheGraphicBufferUnchanged)
+TEST(PagePixel, ReadsTheLitBitsOfALine)
 {
-    for (int i = 0; i < graphic_record_size; ++i)
-        graphic_buffer[i] = static_cast<unsigned char>(i * 7);
-    unsigned char before[graphic_record_size];
-    std::memcpy(before, graphic_buffer, sizeof before);
-    plot_graphic(0);
-    plot_graphic(7);
-    EXPECT_EQ(std::memcmp(before, graphic_buffer, sizeof before), 0);
+    page_image page;
+    clear_page(page);
+    page[layout::line_start(100) + 3] = 0x80 | 0x01 | 0x40; // pixels 21 and 27
+    page[layout::line_start(5) + 0] = 0xFF ^ 0x80;           // bit 7 alone is no pixel
+    for (int x = 0; x < page_columns; ++x) {
+        EXPECT_EQ(page_pixel(page, x, 100), x == 21 || x == 27) << x;
+        EXPECT_EQ(page_pixel(page, x, 5), x < 7) << x;
+    }
+    page[layout::line_start(7) + 39] = 0x80;
+    EXPECT_FALSE(page_pixel(page, 279, 7));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Base name, .DAT and .NAM paths from the library name.
-#include "driver/library_names.h"
+#include "convert/library_names.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,11 @@ struct name_case {
 
 void expect_names(const name_case& c)
 {
-    ASSERT_EQ(derive_library_names(c.library_name), 0) << c.library_name;
-    EXPECT_STREQ(base_name, c.base) << c.library_name;
-    EXPECT_EQ(std::string(dat_path), std::string(c.base) + ".DAT") << c.library_name;
-    EXPECT_EQ(std::string(nam_path), std::string(c.base) + ".NAM") << c.library_name;
+    library_paths paths;
+    ASSERT_EQ(derive_library_names(c.library_name, paths), 0) << c.library_name;
+    EXPECT_STREQ(paths.base, c.base) << c.library_name;
+    EXPECT_EQ(std::string(paths.dat), std::string(c.base) + ".DAT") << c.library_name;
+    EXPECT_EQ(std::string(paths.nam), std::string(c.base) + ".NAM") << c.library_name;
 }
 
 TEST(DeriveLibraryNames, ExtensionIsCutAtTheLastDotOfTheLastComponent)
@@ -85,11 +86,12 @@ TEST(DeriveLibraryNames, NamesTooLongAreRefusedWithoutTouchingTheBuffers)
         "d.v2/" + std::string(247, 'B'), // base name of 252 after a dotted directory
     };
     for (const auto& name : too_long) {
-        ASSERT_EQ(derive_library_names("KEEP"), 0);
-        EXPECT_EQ(derive_library_names(name.c_str()), -1) << name.size() << " characters";
-        EXPECT_STREQ(base_name, "KEEP");
-        EXPECT_STREQ(dat_path, "KEEP.DAT");
-        EXPECT_STREQ(nam_path, "KEEP.NAM");
+        library_paths paths;
+        ASSERT_EQ(derive_library_names("KEEP", paths), 0);
+        EXPECT_EQ(derive_library_names(name.c_str(), paths), -1) << name.size() << " characters";
+        EXPECT_STREQ(paths.base, "KEEP");
+        EXPECT_STREQ(paths.dat, "KEEP.DAT");
+        EXPECT_STREQ(paths.nam, "KEEP.NAM");
     }
 }
 

@@ -1,5 +1,5 @@
 // The order, names and sizes of the 33 sets.
-#include "driver/set_sequence.h"
+#include "convert/set_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -10,50 +10,48 @@ namespace {
 // The whole sequence from a fresh start: letters and set sizes.
 constexpr const char* all_set_letters = "ABCDEFGHJKLMNPQRSTUVWXY0123456789";
 
-void restart_sequence()
-{
-    set_letter = 64;
-    images_per_set = 9;
-}
-
 TEST(NextSet, WalksTheThirtyThreeSetsInOrder)
 {
-    restart_sequence();
+    set_sequence s;
     std::string letters;
     int graphics = 0;
     for (int call = 0; call < 33; ++call) {
-        std::int32_t letter = next_set();
+        std::int32_t letter = next_set(s);
         ASSERT_NE(letter, -1) << "call " << call + 1;
-        EXPECT_EQ(letter, set_letter);
+        EXPECT_EQ(letter, s.set_letter);
         letters += static_cast<char>(letter);
         int expected_size = (letter == 'X' || letter == 'Y') ? 6 : 9;
-        EXPECT_EQ(images_per_set, expected_size) << "set " << static_cast<char>(letter);
-        graphics += images_per_set;
+        EXPECT_EQ(s.images_per_set, expected_size) << "set " << static_cast<char>(letter);
+        graphics += s.images_per_set;
     }
     EXPECT_EQ(letters, all_set_letters);
     EXPECT_EQ(graphics, 291);
+    EXPECT_EQ(std::string(set_letters.begin(), set_letters.end()), all_set_letters);
 }
 
 TEST(NextSet, EndsAfterSetNineLeavingColon)
 {
-    restart_sequence();
+    set_sequence s;
     for (int call = 0; call < 33; ++call)
-        next_set();
-    EXPECT_EQ(next_set(), -1);
-    EXPECT_EQ(set_letter, ':');
-    EXPECT_EQ(images_per_set, 9);
+        next_set(s);
+    EXPECT_EQ(next_set(s), -1);
+    EXPECT_EQ(s.set_letter, ':');
+    EXPECT_EQ(s.images_per_set, 9);
 }
 
 TEST(NextSet, SizeFollowsTheSetAfterTheSixes)
 {
-    set_letter = 'W';
-    images_per_set = 9;
-    EXPECT_EQ(next_set(), 'X');
-    EXPECT_EQ(images_per_set, 6);
-    EXPECT_EQ(next_set(), 'Y');
-    EXPECT_EQ(images_per_set, 6);
-    EXPECT_EQ(next_set(), '0');
-    EXPECT_EQ(images_per_set, 9);
+    set_sequence s{'W', 9};
+    EXPECT_EQ(next_set(s), 'X');
+    EXPECT_EQ(s.images_per_set, 6);
+    EXPECT_EQ(next_set(s), 'Y');
+    EXPECT_EQ(s.images_per_set, 6);
+    EXPECT_EQ(next_set(s), '0');
+    EXPECT_EQ(s.images_per_set, 9);
+    s = {'H', 9};
+    EXPECT_EQ(next_set(s), 'J');
+    s = {'N', 9};
+    EXPECT_EQ(next_set(s), 'P');
 }
 
 TEST(IsSetLetter, OnlyTheLettersOfTheSequence)
@@ -63,6 +61,14 @@ TEST(IsSetLetter, OnlyTheLettersOfTheSequence)
     for (char c : std::string("IOZ@:/[a "))
         EXPECT_FALSE(is_set_letter(c)) << c;
     EXPECT_FALSE(is_set_letter(0));
+}
+
+TEST(IsSetFileName, SetAndLetterOnly)
+{
+    for (const char* name : {"SET.A", "SET.H", "SET.J", "SET.Y", "SET.0", "SET.9"})
+        EXPECT_TRUE(is_set_file_name(name)) << name;
+    for (const char* name : {"SET.I", "SET.O", "SET.Z", "SET.AB", "SET.", "SETA", "set.a", "XSET.A", ""})
+        EXPECT_FALSE(is_set_file_name(name)) << name;
 }
 
 } // namespace

@@ -1,17 +1,13 @@
 // Deriving the base name and the input paths from the library name.
-#include "driver/library_names.h"
+#include "convert/library_names.h"
 
 #include "platform/platform.h"
 
 #include <cstring>
 
-char dat_path[path_buffer_size];
-char nam_path[path_buffer_size];
-char base_name[path_buffer_size];
-
 constexpr std::size_t suffix_length = 4; // ".DAT", ".NAM"
 
-int derive_library_names(const char* library_name)
+int derive_library_names(const char* library_name, library_paths& paths)
 {
     std::size_t length = std::strlen(library_name);
     if (length >= path_buffer_size)
@@ -29,11 +25,11 @@ int derive_library_names(const char* library_name)
     if (base_length + suffix_length >= path_buffer_size)
         return -1;
 
-    std::memcpy(base_name, library_name, base_length);
-    base_name[base_length] = '\0';
-    std::memcpy(dat_path, base_name, base_length);
-    std::memcpy(dat_path + base_length, ".DAT", suffix_length + 1);
-    std::memcpy(nam_path, base_name, base_length);
-    std::memcpy(nam_path + base_length, ".NAM", suffix_length + 1);
+    std::memcpy(paths.base, library_name, base_length);
+    paths.base[base_length] = '\0';
+    std::memcpy(paths.dat, paths.base, base_length);
+    std::memcpy(paths.dat + base_length, ".DAT", suffix_length + 1);
+    std::memcpy(paths.nam, paths.base, base_length);
+    std::memcpy(paths.nam + base_length, ".NAM", suffix_length + 1);
     return 0;
 }

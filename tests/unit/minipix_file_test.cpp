@@ -1,5 +1,5 @@
-// MiniPix file names derived from name records.
-#include "minipix/minipix_export.h"
+// MiniPix file names derived from name records, and MiniPix file bytes.
+#include "minipix/minipix_file.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,18 @@ std::string record(const std::string& text, char fill)
     return bytes;
 }
 
-std::string name_of(const std::string& name_record)
+name_record record_of(const std::string& bytes)
 {
-    std::memcpy(name_buffer, name_record.data(), name_record_size);
-    minipix_name();
-    EXPECT_EQ(name_buffer[16], 0);
-    return reinterpret_cast<const char*>(name_buffer);
+    name_record r;
+    std::memcpy(r.data(), bytes.data(), r.size());
+    return r;
+}
+
+std::string name_of(const std::string& bytes)
+{
+    minipix_file_name name = minipix_name(record_of(bytes));
+    EXPECT_EQ(name.text[15], '\0');
+    return name.text;
 }
 
 struct name_case {
@@ -81,6 +87,34 @@ TEST(MinipixName, NearMissesAndByteRanges)
     };
     for (const auto& c : cases)
         EXPECT_EQ(name_of(c.name_record), c.file_name) << c.what;
+}
+
+TEST(MinipixFileNameOf, DotsAtTheEndAreDropped)
+{
+    const name_case cases[] = {
+        {"HEART, spaces", record("HEART", ' '), "HEART"},
+        {"16 bytes with !!", "Happy Birthday!!", "HAPPY.BIRTHDAY"},
+        {"sixteen spaces", record("", ' '), ""},
+        {"Smile :)", record("Smile :)", '\0'), "SMILE"},
+        {"inner dots stay", record("ROSE #2", ' '), "ROSE..2"},
+        {"PIC form", record("PIC A1", ' '), "PIC.A1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(minipix_file_name_of(record_of(c.name_record)).text, c.file_name) << c.what;
+}
+
+TEST(MakeMinipix, TheRecordThenFourBytesFF)
+{
+    graphic_record record;
+    for (std::size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<unsigned char>(i * 31 + 7);
+    minipix_bytes file;
+    file.fill(0x11);
+    make_minipix(record, file);
+    ASSERT_EQ(file.size(), 576u);
+    EXPECT_EQ(std::memcmp(file.data(), record.data(), 572), 0);
+    for (int i = 572; i < 576; ++i)
+        EXPECT_EQ(file[static_cast<std::size_t>(i)], 0xFF) << i;
 }
 
 } // namespace

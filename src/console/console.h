@@ -1,0 +1,36 @@
+// Every message and diagnostic of the Vantrel programs.
+//
+// Standard output carries the program's own messages and nothing else;
+// failures are reported on standard error as "PROGRAM: NAME: reason" with
+// the system's reason text. A console remembers the first failure to write
+// standard output, which console_finish turns into exit status 1.
+#pragma once
+
+struct console {
+    const char* program;  // the name diagnostics begin with
+    int output_error = 0; // errno of the first failed write to standard output
+};
+
+// A line of text and a newline on standard output.
+void console_line(console& out, const char* text);
+
+// Formatted text on standard output.
+[[gnu::format(printf, 2, 3)]] void console_print(console& out, const char* format, ...);
+
+// "PROGRAM: NAME: reason" on standard error.
+void console_report(console& out, const char* name, int error_number);
+
+// The same for a file inside a directory: "PROGRAM: DIR/NAME: reason".
+void console_report_in(console& out, const char* directory, const char* name, int error_number);
+
+// Flushes standard output and turns a failure to write it into status 1,
+// with a report naming standard output.
+int console_finish(console& out, int status);
+
+// The messages of vantrel.
+void say_banner(console& out);
+void say_usage(console& out);
+void say_unable_to_open(console& out, const char* dat_path);
+void say_output_directory(console& out, const char* base_name);
+void say_summary(console& out, int images);
+void say_summary(console& out, int images, int minipix);

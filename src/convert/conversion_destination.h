@@ -1,0 +1,31 @@
+// Where the conversion walk puts the files it makes: a directory, a disk
+// image in memory, or anything else that takes page images and MiniPix files.
+#pragma once
+
+#include "hires/hires_page.h"
+#include "minipix/minipix_file.h"
+
+// What became of a MiniPix file handed to a destination.
+enum class minipix_result {
+    made,    // the file is there
+    skipped, // the name cannot be a file here; nothing else is wrong
+    failed,  // the file could not be made; the failure has been reported
+};
+
+// The walk calls these at fixed moments of a conversion. Each that can fail
+// reports its own failure before it returns -1 (or minipix_result::failed).
+class conversion_destination {
+public:
+    // The first graphic has been read whole: make the place the files go.
+    virtual int begin() = 0;
+    // A set's first graphic has been read: the page image named name begins.
+    virtual int open_page(const char* name) = 0;
+    // The set is done: page holds its page image. Called once for every page
+    // that open_page began.
+    virtual int finish_page(const char* name, const page_image& page) = 0;
+    // A graphic has been drawn and has this MiniPix file.
+    virtual minipix_result put_minipix(const char* name, const minipix_bytes& file) = 0;
+
+protected:
+    ~conversion_destination() = default;
+};

@@ -1,0 +1,93 @@
+// The conversion walk: sets, graphics, page images and MiniPix files.
+#include "convert/conversion_walk.h"
+
+#include "convert/set_sequence.h"
+
+#include <cerrno>
+
+namespace {
+
+// A name gives no MiniPix file when it is empty, or when it is the name of a
+// page image, which it would replace or be replaced by.
+bool names_a_minipix(const char* name)
+{
+    return name[0] != '\0' && !is_set_file_name(name);
+}
+
+} // namespace
+
+walk_totals convert_library(library_reader& library, const library_input_names& input, conversion_destination& dest,
+                            console& out, walk_buffers& buffers)
+{
+    walk_totals totals;
+    bool names_readable = library.has_names();
+    bool begun = false;
+    bool stop = false;
+    set_sequence sequence;
+
+    while (!stop && next_set(sequence) != -1) {
+        const char set_name[] = {'S', 'E', 'T', '.', static_cast<char>(sequence.set_letter & 0xFF), '\0'};
+        bool page_open = false;
+        for (std::int32_t position = 0; position < sequence.images_per_set; ++position) {
+            record_read got = library.read_graphic(buffers.record);
+            if (got != record_read::whole) {
+                if (got == record_read::error) {
+                    console_report(out, input.graphics, errno);
+                    totals.failed = true;
+                }
+                totals.ended = true;
+                stop = true;
+                break;
+            }
+            if (!page_open) {
+                if (!begun) {
+                    if (dest.begin() != 0) {
+                        totals.failed = true;
+                        stop = true;
+                        break;
+                    }
+                    begun = true;
+                }
+                if (dest.open_page(set_name) != 0) {
+                    totals.failed = true;
+                    stop = true;
+                    break;
+                }
+                page_open = true;
+            }
+            plot_graphic(buffers.page, position, buffers.record);
+            if (!names_readable)
+                continue;
+            got = library.read_name(buffers.name);
+            if (got == record_read::error) {
+                console_report(out, input.names, errno);
+                totals.failed = true;
+                names_readable = false; // no further names: the page images go on
+                continue;
+            }
+            if (got != record_read::whole)
+                continue;
+            minipix_file_name name = minipix_file_name_of(buffers.name);
+            if (!names_a_minipix(name.text))
+                continue;
+            make_minipix(buffers.record, buffers.minipix);
+            minipix_result put = dest.put_minipix(name.text, buffers.minipix);
+            if (put == minipix_result::made) {
+                ++totals.minipix;
+            } else if (put == minipix_result::failed) {
+                totals.failed = true;
+                stop = true;
+                break;
+            }
+        }
+        if (page_open) {
+            if (dest.finish_page(set_name, buffers.page) == 0) {
+                ++totals.images;
+            } else {
+                totals.failed = true;
+                stop = true;
+            }
+        }
+    }
+    return totals;
+}

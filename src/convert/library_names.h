@@ -1,0 +1,19 @@
+// The names a conversion derives from the library name on its command line:
+// the base name (the library name without its extension), the .DAT and .NAM
+// paths beside it, and the output directory, which is the base name.
+#pragma once
+
+constexpr int path_buffer_size = 256;
+
+struct library_paths {
+    char base[path_buffer_size];
+    char dat[path_buffer_size];
+    char nam[path_buffer_size];
+};
+
+// Fills paths from library_name. The extension is everything from the last
+// '.' of the last path component on; a name with no '.' there is the base
+// name whole. Returns -1, touching nothing, when the name does not fit: more
+// than 255 characters, or a base name of more than 251 (room for the
+// four-character suffix and the terminating zero).
+int derive_library_names(const char* library_name, library_paths& paths);

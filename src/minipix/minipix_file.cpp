@@ -1,0 +1,53 @@
+// Deriving MiniPix file names from name records, and MiniPix file bytes.
+#include "minipix/minipix_file.h"
+
+#include <cstring>
+
+// Bytes 4 to 6 of the PIC form are compared as signed bytes, so 0x80..0xFF
+// fail the letter and digit tests and pass the end test.
+static signed char signed_byte(unsigned char byte)
+{
+    return static_cast<signed char>(byte);
+}
+
+static bool is_pic_form(const name_record& r)
+{
+    return r[0] == 'P' && r[1] == 'I' && r[2] == 'C' && signed_byte(r[4]) > 0x40 && signed_byte(r[4]) < 0x5A &&
+           signed_byte(r[5]) > 0x30 && signed_byte(r[5]) < 0x3A && signed_byte(r[6]) < 0x21;
+}
+
+static unsigned char ascii_upper(unsigned char byte)
+{
+    return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 0x20) : byte;
+}
+
+minipix_file_name minipix_name(const name_record& record)
+{
+    minipix_file_name name{};
+    if (is_pic_form(record)) {
+        const char pic[] = {'P', 'I', 'C', '.', static_cast<char>(record[4]), static_cast<char>(record[5])};
+        std::memcpy(name.text, pic, sizeof pic);
+        return name;
+    }
+    for (int i = 0; i < name_record_size - 1 && record[i] != 0; ++i) {
+        unsigned char byte = ascii_upper(record[i]);
+        bool kept = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z');
+        name.text[i] = kept ? static_cast<char>(byte) : '.';
+    }
+    return name;
+}
+
+minipix_file_name minipix_file_name_of(const name_record& record)
+{
+    minipix_file_name name = minipix_name(record);
+    std::size_t length = std::strlen(name.text);
+    while (length > 0 && name.text[length - 1] == '.')
+        name.text[--length] = '\0';
+    return name;
+}
+
+void make_minipix(const graphic_record& record, minipix_bytes& file)
+{
+    std::memcpy(file.data(), record.data(), record.size());
+    std::memset(file.data() + record.size(), 0xFF, minipix_trailer_size);
+}

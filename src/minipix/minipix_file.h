@@ -1,0 +1,42 @@
+// MiniPix files and their names.
+//
+// MiniPix file: 576 bytes, no header.
+//
+//   offset 0     572 bytes   the graphic record exactly as in the .DAT file
+//   offset 572   4 bytes     0xFF 0xFF 0xFF 0xFF
+//
+// A name record gives a file name of 0 to 15 characters from 'A'-'Z',
+// '0'-'9' and '.' (minipix_name):
+//
+//   PIC form      "PIC" ? letter('A'..'Y') digit('1'..'9') end
+//                 where end is 0x00..0x20 or 0x80..0xFF, and byte 3 is
+//                 anything: the name is "PIC." letter digit, e.g. PIC.A1
+//   general form  each byte up to the first 0: 'a'-'z' upper-cased,
+//                 'A'-'Z' and '0'-'9' kept, every other byte becomes '.'
+#pragma once
+
+#include "library/graphic_record.h"
+#include "library/name_record.h"
+
+#include <array>
+
+constexpr int minipix_trailer_size = 4;
+constexpr int minipix_file_size = graphic_record_size + minipix_trailer_size; // 576
+
+using minipix_bytes = std::array<unsigned char, minipix_file_size>;
+
+// A MiniPix file name: up to 15 characters and a terminating zero.
+struct minipix_file_name {
+    char text[name_record_size];
+};
+
+// The file name that a name record gives, exactly as the rules above make
+// it; it may be empty.
+minipix_file_name minipix_name(const name_record& record);
+
+// The name as a file is made under it: dots at its end are dropped, so that
+// a library gives the same names on every file system. It may be left empty.
+minipix_file_name minipix_file_name_of(const name_record& record);
+
+// The bytes of the MiniPix file of a graphic record.
+void make_minipix(const graphic_record& record, minipix_bytes& file);
