@@ -8,6 +8,27 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// A name as it may be shown: control bytes as '?', cut to fit the buffer.
+struct shown_name {
+    char text[platform_path_size];
+};
+
+shown_name shown(const char* name)
+{
+    shown_name s;
+    std::size_t i = 0;
+    for (; name[i] != '\0' && i + 1 < sizeof s.text; ++i) {
+        auto byte = static_cast<unsigned char>(name[i]);
+        s.text[i] = (byte < 0x20 || byte == 0x7F) ? '?' : name[i];
+    }
+    s.text[i] = '\0';
+    return s;
+}
+
+} // namespace
+
 static void note_result(console& out, int result)
 {
     if (result < 0 && out.output_error == 0)
@@ -29,17 +50,27 @@ void console_print(console& out, const char* format, ...)
 
 // Standard output is flushed first so that, when both streams go to one
 // place, each report follows the messages printed before it.
-void console_report(console& out, const char* name, int error_number)
+void console_note(console& out, const char* name, const char* text)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s: %s\n", out.program, name, std::strerror(error_number));
+    std::fprintf(stderr, "%s: %s: %s\n", out.program, shown(name).text, text);
+}
+
+void console_note_in(console& out, const char* directory, const char* name, const char* text)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s%c%s: %s\n", out.program, shown(directory).text, platform_directory_separator(),
+                 shown(name).text, text);
+}
+
+void console_report(console& out, const char* name, int error_number)
+{
+    console_note(out, name, std::strerror(error_number));
 }
 
 void console_report_in(console& out, const char* directory, const char* name, int error_number)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s%c%s: %s\n", out.program, directory, platform_directory_separator(), name,
-                 std::strerror(error_number));
+    console_note_in(out, directory, name, std::strerror(error_number));
 }
 
 int console_finish(console& out, int status)
@@ -69,12 +100,12 @@ void say_usage(console& out)
 
 void say_unable_to_open(console& out, const char* dat_path)
 {
-    console_print(out, "Unable to open %s.\n", dat_path);
+    console_print(out, "Unable to open %s.\n", shown(dat_path).text);
 }
 
 void say_output_directory(console& out, const char* base_name)
 {
-    console_print(out, "Images will be created in directory: %s\n", base_name);
+    console_print(out, "Images will be created in directory: %s\n", shown(base_name).text);
 }
 
 void say_summary(console& out, int images)
@@ -85,4 +116,12 @@ void say_summary(console& out, int images)
 void say_summary(console& out, int images, int minipix)
 {
     console_print(out, "Done! %d images created. %d minipix created.\n", images, minipix);
+}
+
+void say_not_converted(console& out, const char* dat_path, long long graphics)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%lld graphic%s past the 291st not converted", graphics,
+                  graphics == 1 ? "" : "s");
+    console_note(out, dat_path, text);
 }

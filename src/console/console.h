@@ -2,7 +2,8 @@
 //
 // Standard output carries the program's own messages and nothing else;
 // failures are reported on standard error as "PROGRAM: NAME: reason" with
-// the system's reason text. A console remembers the first failure to write
+// the system's reason text. A name is shown with each control byte (0x00 to
+// 0x1F, 0x7F) as '?', so that no name can move the cursor or forge a line. A console remembers the first failure to write
 // standard output, which console_finish turns into exit status 1.
 #pragma once
 
@@ -23,6 +24,10 @@ void console_report(console& out, const char* name, int error_number);
 // The same for a file inside a directory: "PROGRAM: DIR/NAME: reason".
 void console_report_in(console& out, const char* directory, const char* name, int error_number);
 
+// "PROGRAM: NAME: text", for a failure or a note the system has no reason for.
+void console_note(console& out, const char* name, const char* text);
+void console_note_in(console& out, const char* directory, const char* name, const char* text);
+
 // Flushes standard output and turns a failure to write it into status 1,
 // with a report naming standard output.
 int console_finish(console& out, int status);
@@ -34,3 +39,4 @@ void say_unable_to_open(console& out, const char* dat_path);
 void say_output_directory(console& out, const char* base_name);
 void say_summary(console& out, int images);
 void say_summary(console& out, int images, int minipix);
+void say_not_converted(console& out, const char* dat_path, long long graphics);

@@ -1,10 +1,14 @@
 // Writing page images and MiniPix files into the output directory.
 #include "convert/directory_destination.h"
 
-#include "platform/platform.h"
-
 #include <cerrno>
 #include <cstring>
+
+directory_destination::~directory_destination()
+{
+    if (page_.fd != -1)
+        platform_discard_temp(page_);
+}
 
 const char* directory_destination::path_of(const char* name)
 {
@@ -29,43 +33,58 @@ int directory_destination::begin()
     return 0;
 }
 
-int directory_destination::write_and_close(int fd, const char* name, const void* bytes, std::size_t size)
+int directory_destination::write_and_commit(platform_temp_file& temp, const char* name, const void* bytes,
+                                            std::size_t size)
 {
-    int failed = platform_write_all(fd, bytes, size) != 0;
-    int error_number = errno;
-    if (platform_close(fd) != 0 && !failed) {
-        failed = 1;
-        error_number = errno;
+    if (platform_write_all(temp.fd, bytes, size) != 0) {
+        int error_number = errno;
+        platform_discard_temp(temp);
+        console_report_in(out_, directory_, name, error_number);
+        return -1;
     }
-    if (!failed)
-        return 0;
-    console_report_in(out_, directory_, name, error_number);
-    platform_remove_file(path_of(name));
-    return -1;
+    const char* path = path_of(name);
+    platform_file_id there;
+    if (platform_path_file_id(path, there) == 0) {
+        for (int i = 0; i < input_count_; ++i) {
+            if (inputs_[i].device == there.device && inputs_[i].file == there.file) {
+                platform_discard_temp(temp);
+                console_note_in(out_, directory_, name, "is a file of the library being read; not replaced");
+                return -1;
+            }
+        }
+    }
+    if (platform_commit_temp(temp, path) != 0) {
+        console_report_in(out_, directory_, name, errno);
+        return -1;
+    }
+    return 0;
 }
 
 int directory_destination::open_page(const char* name)
 {
-    page_fd_ = platform_create_write(path_of(name));
-    if (page_fd_ != -1)
-        return 0;
-    console_report_in(out_, directory_, name, errno);
-    return -1;
+    if (platform_check_replaceable(path_of(name)) != 0 || platform_create_temp(path_of(name), page_) != 0) {
+        console_report_in(out_, directory_, name, errno);
+        return -1;
+    }
+    return 0;
 }
 
 int directory_destination::finish_page(const char* name, const page_image& page)
 {
-    int fd = page_fd_;
-    page_fd_ = -1;
-    return write_and_close(fd, name, page.data(), page.size());
+    return write_and_commit(page_, name, page.data(), page.size());
 }
 
 minipix_result directory_destination::put_minipix(const char* name, const minipix_bytes& file)
 {
-    if (platform_is_device_name(name))
+    // A name that cannot be a file here gives no MiniPix file, and is no
+    // failure: a device on Windows, or a directory standing at the name.
+    if (platform_is_device_name(name) || platform_check_replaceable(path_of(name)) != 0)
         return minipix_result::skipped;
-    int fd = platform_create_write(path_of(name));
-    if (fd == -1)
-        return minipix_result::skipped;
-    return write_and_close(fd, name, file.data(), file.size()) == 0 ? minipix_result::made : minipix_result::failed;
+    platform_temp_file temp;
+    if (platform_create_temp(path_of(name), temp) != 0) {
+        console_report_in(out_, directory_, name, errno);
+        return minipix_result::failed;
+    }
+    return write_and_commit(temp, name, file.data(), file.size()) == 0 ? minipix_result::made
+                                                                        : minipix_result::failed;
 }

@@ -1,17 +1,27 @@
 // The output directory: page images and MiniPix files as files in the
 // directory named after the library, reached by a path under it.
+//
+// Each file is written under a temporary name beside its own and renamed
+// onto it only when it is whole, so a file appears under its name complete
+// or not at all, and an earlier file of that name stays as it was when the
+// new one fails. A link or other file standing at the name is replaced,
+// never written through; the library's own files are never replaced.
 #pragma once
 
 #include "console/console.h"
 #include "convert/conversion_destination.h"
-#include "convert/library_names.h"
+#include "platform/platform.h"
 
 class directory_destination final : public conversion_destination {
 public:
     // Files go into the directory directory (the base name), which begin()
     // makes, or finds already there, and announces; failures are reported
-    // through out.
-    directory_destination(console& out, const char* directory) : out_(out), directory_(directory) {}
+    // through out. No file is put where one of the inputs stands.
+    directory_destination(console& out, const char* directory, const platform_file_id* inputs, int input_count)
+        : out_(out), directory_(directory), inputs_(inputs), input_count_(input_count)
+    {
+    }
+    ~directory_destination();
 
     int begin() override;
     int open_page(const char* name) override;
@@ -21,12 +31,14 @@ public:
 private:
     // The path of a file in the directory, in path_.
     const char* path_of(const char* name);
-    // Writes bytes to fd and closes it; a file that could not be written
-    // whole is reported and removed.
-    int write_and_close(int fd, const char* name, const void* bytes, std::size_t size);
+    // Writes bytes to the temporary file and renames it onto name; a failure
+    // is reported and leaves nothing behind.
+    int write_and_commit(platform_temp_file& temp, const char* name, const void* bytes, std::size_t size);
 
     console& out_;
     const char* directory_;
-    int page_fd_ = -1;
-    char path_[path_buffer_size + 64];
+    const platform_file_id* inputs_;
+    int input_count_;
+    platform_temp_file page_;
+    char path_[platform_path_size];
 };

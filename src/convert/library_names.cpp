@@ -33,3 +33,13 @@ int derive_library_names(const char* library_name, library_paths& paths)
     std::memcpy(paths.nam + base_length, ".NAM", suffix_length + 1);
     return 0;
 }
+
+bool names_a_library(const library_paths& paths)
+{
+    std::size_t length = std::strlen(paths.base);
+    std::size_t start = length;
+    while (start > 0 && !platform_is_directory_separator(paths.base[start - 1]))
+        --start;
+    const char* last = paths.base + start;
+    return last[0] != '\0' && std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0;
+}

@@ -17,3 +17,9 @@ struct library_paths {
 // than 255 characters, or a base name of more than 251 (room for the
 // four-character suffix and the terminating zero).
 int derive_library_names(const char* library_name, library_paths& paths);
+
+// Whether the base name can name a library beside which an output directory
+// is made: it is not empty, does not end in a directory separator and its
+// last component is not "." or "..". "W/", "W/.DAT", "W/.." and "." name
+// directories, whose output would land among the library's own files.
+bool names_a_library(const library_paths& paths);

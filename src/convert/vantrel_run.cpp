@@ -5,9 +5,37 @@
 #include "convert/conversion_walk.h"
 #include "convert/directory_destination.h"
 #include "convert/library_names.h"
+#include "convert/set_sequence.h"
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Opens an input file without waiting. When path does not exist, the same
+// name with its suffix in lower case (BASE.dat) is tried, and on success
+// path becomes that name, so that messages name the file actually read.
+int open_library_file(char* path, bool* regular)
+{
+    int fd = platform_open_input(path, regular);
+    if (fd != -1 || errno != ENOENT)
+        return fd;
+    char lower[path_buffer_size];
+    std::strcpy(lower, path);
+    std::size_t length = std::strlen(lower);
+    for (std::size_t i = length - 3; i < length; ++i)
+        lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
+    fd = platform_open_input(lower, regular);
+    if (fd != -1) {
+        std::strcpy(path, lower);
+        return fd;
+    }
+    errno = ENOENT;
+    return -1;
+}
+
+} // namespace
 
 int run_vantrel(int argc, char** argv, console& out)
 {
@@ -21,21 +49,51 @@ int run_vantrel(int argc, char** argv, console& out)
         console_report(out, argv[1], ENAMETOOLONG);
         return 1;
     }
+    if (!names_a_library(paths)) {
+        console_note(out, argv[1], "names no library: its base name is empty or a directory");
+        return 1;
+    }
 
-    int dat_fd = platform_open_read(paths.dat);
+    bool regular = false;
+    int dat_fd = open_library_file(paths.dat, &regular);
     if (dat_fd == -1) {
         int error_number = errno;
         say_unable_to_open(out, paths.dat);
         console_report(out, paths.dat, error_number);
         return 1;
     }
-    int nam_fd = platform_open_read(paths.nam);
+    int failed = 0;
+    int nam_fd = open_library_file(paths.nam, &regular);
+    if (nam_fd == -1 && errno != ENOENT) {
+        console_report(out, paths.nam, errno);
+        failed = 1;
+    } else if (nam_fd != -1 && !regular) {
+        console_note(out, paths.nam, "not a regular file");
+        platform_close(nam_fd);
+        nam_fd = -1;
+        failed = 1;
+    }
+
+    platform_file_id inputs[2];
+    int input_count = 0;
+    if (platform_file_id_of(dat_fd, inputs[input_count]) == 0)
+        ++input_count;
+    if (nam_fd != -1 && platform_file_id_of(nam_fd, inputs[input_count]) == 0)
+        ++input_count;
 
     descriptor_library_reader library(dat_fd, nam_fd);
-    directory_destination dest(out, paths.base);
+    directory_destination dest(out, paths.base, inputs, input_count);
     walk_buffers buffers;
     walk_totals totals = convert_library(library, {paths.dat, paths.nam}, dest, out, buffers);
+    if (totals.failed)
+        failed = 1;
 
+    if (!totals.ended) {
+        long long size = platform_file_size(dat_fd);
+        long long left = size / graphic_record_size - graphics_in_sequence;
+        if (left > 0)
+            say_not_converted(out, paths.dat, left);
+    }
     platform_close(dat_fd);
     if (nam_fd != -1) {
         platform_close(nam_fd);
@@ -43,5 +101,5 @@ int run_vantrel(int argc, char** argv, console& out)
     } else {
         say_summary(out, totals.images);
     }
-    return totals.failed ? 1 : 0;
+    return failed;
 }

@@ -40,3 +40,17 @@ int platform_write_all(int fd, const void* buffer, std::size_t size)
     }
     return 0;
 }
+
+int platform_write_file_whole(const char* path, const void* data, std::size_t size)
+{
+    platform_temp_file temp;
+    if (platform_create_temp(path, temp) != 0)
+        return -1;
+    if (platform_write_all(temp.fd, data, size) != 0) {
+        int error_number = errno;
+        platform_discard_temp(temp);
+        errno = error_number;
+        return -1;
+    }
+    return platform_commit_temp(temp, path);
+}

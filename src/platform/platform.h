@@ -9,13 +9,77 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-// Opens an existing file for reading only.
-int platform_open_read(const char* path);
+// Room for any path Vantrel makes: a directory of up to 255 characters, a
+// separator, a file name and the suffix of a temporary file.
+constexpr std::size_t platform_path_size = 320;
 
-// Creates a file for writing only: created when missing, truncated to length 0
-// when present, as an ordinary writable file.
-int platform_create_write(const char* path);
+// How the process found its standard streams at start-up.
+struct platform_start_state {
+    bool output_was_closed; // standard output was closed: it cannot be written
+};
+
+// Readies the process: any of the descriptors 0, 1 and 2 that is closed is
+// opened on the null device, so that no file the program opens takes its
+// place; a file-size limit makes a write fail rather than end the process;
+// an interrupt, hang-up, termination or broken pipe (Ctrl-C or Ctrl-Break on
+// the Windows console) removes the temporary file being written and then
+// ends the process as that signal does. On Windows the arguments are taken
+// from the system as UTF-16 and handed on as UTF-8.
+platform_start_state platform_start(int& argc, char**& argv);
+
+// Gives back what platform_start changed outside the process (the Windows
+// console's code page), just before the process ends.
+void platform_end();
+
+// A file being written under a temporary name beside its final one.
+struct platform_temp_file {
+    int fd = -1;
+    char path[platform_path_size];
+};
+
+// Creates a temporary file in the directory of final_path: exclusively, never
+// through a link, under a name that no page image or MiniPix file can have
+// (it holds lower-case letters). Until it is committed or discarded, an
+// ending signal removes it.
+int platform_create_temp(const char* final_path, platform_temp_file& temp);
+
+// Closes the temporary file and renames it onto final_path, replacing what
+// stands there (a link or other file is replaced, never written through).
+// On failure the temporary file is removed and final_path left as it was.
+int platform_commit_temp(platform_temp_file& temp, const char* final_path);
+
+// Closes and removes the temporary file.
+void platform_discard_temp(platform_temp_file& temp);
+
+// Writes a whole file under path through a temporary file: on failure
+// nothing is left and whatever stood at path stays as it was.
+int platform_write_file_whole(const char* path, const void* data, std::size_t size);
+
+// The identity of a file, to tell whether two names reach the same file.
+struct platform_file_id {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+};
+
+// The identity of an open file, or of the file a path names (a link itself,
+// not what it points to). -1 when there is none.
+int platform_file_id_of(int fd, platform_file_id& id);
+int platform_path_file_id(const char* path, platform_file_id& id);
+
+// Opens an existing file for reading without ever waiting (a FIFO with no
+// writer opens at once); the descriptor then reads as usual. Sets
+// *regular to whether it is a regular file.
+int platform_open_input(const char* path, bool* regular);
+
+// The size of an open regular file, -1 when it has none.
+long long platform_file_size(int fd);
+
+// Gives 0 when a file may be put at path (nothing stands there, or a file
+// or link that a new file replaces); -1 when a directory stands there, with
+// the reason the system gives for writing to one.
+int platform_check_replaceable(const char* path);
 
 // One read or write call: the bytes moved, 0 at the end of a file (or a
 // write that moved nothing), -1 on an error. An interrupted call gives -1

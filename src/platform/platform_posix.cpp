@@ -2,27 +2,200 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-int platform_open_read(const char* path)
+namespace {
+
+// The temporary files being written, for the signal handler to remove: a
+// page image and a MiniPix file may be open at once. This is the one state
+// that must be program-wide, since a signal handler gets no arguments.
+constexpr int temp_slots = 4;
+struct temp_slot {
+    volatile std::sig_atomic_t active;
+    char path[platform_path_size];
+};
+temp_slot active_temps[temp_slots];
+
+void remove_temps_and_end(int signal_number)
+{
+    for (auto& slot : active_temps)
+        if (slot.active)
+            unlink(slot.path);
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// Opens the null device at descriptor fd when fd is closed; gives whether it was.
+bool fill_closed_descriptor(int fd)
+{
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+        return false;
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != -1 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+    }
+    return true;
+}
+
+int open_retrying(const char* path, int flags, mode_t mode = 0)
 {
     int fd;
     do {
-        fd = open(path, O_RDONLY);
+        fd = open(path, flags, mode);
     } while (fd == -1 && errno == EINTR);
     return fd;
 }
 
-int platform_create_write(const char* path)
+} // namespace
+
+platform_start_state platform_start(int&, char**&)
 {
-    int fd;
-    do {
-        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    } while (fd == -1 && errno == EINTR);
+    platform_start_state state{};
+    fill_closed_descriptor(0);
+    state.output_was_closed = fill_closed_descriptor(1);
+    fill_closed_descriptor(2);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction action {};
+        if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+            continue; // left ignored, as the parent asked
+        action = {};
+        action.sa_handler = remove_temps_and_end;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number, &action, nullptr);
+    }
+    return state;
+}
+
+void platform_end()
+{
+}
+
+int platform_create_temp(const char* final_path, platform_temp_file& temp)
+{
+    const char* slash = std::strrchr(final_path, '/');
+    int directory_length = slash ? static_cast<int>(slash - final_path + 1) : 0;
+    temp_slot* slot = nullptr;
+    for (auto& candidate : active_temps)
+        if (!candidate.active) {
+            slot = &candidate;
+            break;
+        }
+    if (slot == nullptr) {
+        errno = EMFILE;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int length = std::snprintf(temp.path, sizeof temp.path, "%.*s.vantrel-%ld-%d.tmp", directory_length,
+                                   final_path, static_cast<long>(getpid()), attempt);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof temp.path) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(slot->path, temp.path, sizeof temp.path);
+        slot->active = 1;
+        temp.fd = open_retrying(temp.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (temp.fd != -1)
+            return 0;
+        slot->active = 0;
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+static void forget_temp(const char* path)
+{
+    for (auto& slot : active_temps)
+        if (slot.active && std::strcmp(slot.path, path) == 0)
+            slot.active = 0;
+}
+
+int platform_commit_temp(platform_temp_file& temp, const char* final_path)
+{
+    int closed = close(temp.fd);
+    temp.fd = -1;
+    if (closed == 0 && rename(temp.path, final_path) == 0) {
+        forget_temp(temp.path);
+        return 0;
+    }
+    int error_number = errno;
+    unlink(temp.path);
+    forget_temp(temp.path);
+    errno = error_number;
+    return -1;
+}
+
+void platform_discard_temp(platform_temp_file& temp)
+{
+    if (temp.fd != -1)
+        close(temp.fd);
+    temp.fd = -1;
+    unlink(temp.path);
+    forget_temp(temp.path);
+}
+
+int platform_file_id_of(int fd, platform_file_id& id)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        return -1;
+    id = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return 0;
+}
+
+int platform_path_file_id(const char* path, platform_file_id& id)
+{
+    struct stat status;
+    if (lstat(path, &status) != 0)
+        return -1;
+    id = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return 0;
+}
+
+int platform_open_input(const char* path, bool* regular)
+{
+    int fd = open_retrying(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1)
+        return -1;
+    struct stat status;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &status) != 0 || flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        int error_number = errno;
+        close(fd);
+        errno = error_number;
+        return -1;
+    }
+    *regular = S_ISREG(status.st_mode);
     return fd;
 }
+
+long long platform_file_size(int fd)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    return static_cast<long long>(status.st_size);
+}
+
+int platform_check_replaceable(const char* path)
+{
+    struct stat status;
+    if (lstat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    return 0;
+}
+
 
 long platform_read_once(int fd, void* buffer, std::size_t size)
 {

@@ -1,11 +1,21 @@
 // Windows implementation of the platform services (MinGW-w64).
+//
+// Paths reach this file as UTF-8 and are handed to the system's wide-character
+// calls, so that any name Windows can hold can be read and written; the
+// command line is taken from the system as UTF-16 and handed on as UTF-8.
 #include "platform/platform.h"
 
+#include <windows.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <sys/stat.h>
 
 // MinGW's start-up code reads this variable to decide whether to expand
@@ -13,6 +23,88 @@
 // a library name such as "*" is taken as typed.
 extern "C" int _dowildcard;
 int _dowildcard = 0;
+
+// The C runtime's own split of the wide command line, as main's arguments.
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expand_wildcards, int* startup_info);
+
+namespace {
+
+// The temporary files being written, for the console's Ctrl-C handler to
+// remove: a page image and a MiniPix file may be open at once. The handler
+// gets no arguments, so this state must be program-wide.
+constexpr int temp_slots = 4;
+struct temp_slot {
+    volatile LONG active;
+    int fd;
+    wchar_t path[platform_path_size];
+};
+temp_slot active_temps[temp_slots];
+
+// The console's output code page at start-up, given back at the end.
+UINT console_code_page = 0;
+
+BOOL WINAPI remove_temps_and_end(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    for (auto& slot : active_temps) {
+        if (slot.active) {
+            _close(slot.fd);
+            _wunlink(slot.path);
+        }
+    }
+    if (console_code_page != 0)
+        SetConsoleOutputCP(console_code_page);
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+// A UTF-8 path as UTF-16, in a buffer of the platform's path size.
+struct wide_path {
+    wchar_t text[platform_path_size];
+    bool ok;
+};
+
+wide_path widen(const char* path)
+{
+    wide_path wide{};
+    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.text, platform_path_size);
+    wide.ok = length > 0;
+    if (!wide.ok)
+        errno = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EILSEQ;
+    return wide;
+}
+
+void fill_closed_descriptor(int fd, bool* was_closed)
+{
+    *was_closed = _get_osfhandle(fd) == -1;
+    if (!*was_closed)
+        return;
+    int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (opened != -1 && opened != fd) {
+        _dup2(opened, fd);
+        _close(opened);
+    }
+}
+
+bool is_console(int fd)
+{
+    DWORD mode;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+}
+
+int file_id_of_handle(HANDLE handle, platform_file_id& id)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) {
+        errno = EACCES;
+        return -1;
+    }
+    id = {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return 0;
+}
+
+} // namespace
 
 // The Windows file functions count bytes in an unsigned int; no record
 // Vantrel reads or writes is anywhere near that large.
@@ -22,14 +114,49 @@ static unsigned chunk_size(std::size_t size)
     return static_cast<unsigned>(size < largest ? size : largest);
 }
 
-int platform_open_read(const char* path)
+platform_start_state platform_start(int& argc, char**& argv)
 {
-    return _open(path, _O_RDONLY | _O_BINARY);
+    platform_start_state state{};
+    bool closed;
+    fill_closed_descriptor(0, &closed);
+    fill_closed_descriptor(1, &state.output_was_closed);
+    fill_closed_descriptor(2, &closed);
+    SetConsoleCtrlHandler(remove_temps_and_end, TRUE);
+
+    // Text written to a console is UTF-8, as the names in it are.
+    if (is_console(1) || is_console(2)) {
+        console_code_page = GetConsoleOutputCP();
+        SetConsoleOutputCP(CP_UTF8);
+    }
+
+    int wide_count = 0;
+    wchar_t** wide_arguments = nullptr;
+    wchar_t** environment = nullptr;
+    int startup_info = 0;
+    if (__wgetmainargs(&wide_count, &wide_arguments, &environment, 0, &startup_info) != 0 || wide_count < 1)
+        return state;
+    // Made once at start-up and kept for the whole process, as argv is.
+    auto** arguments = static_cast<char**>(std::calloc(static_cast<std::size_t>(wide_count) + 1, sizeof(char*)));
+    if (arguments == nullptr)
+        return state;
+    for (int i = 0; i < wide_count; ++i) {
+        int size = WideCharToMultiByte(CP_UTF8, 0, wide_arguments[i], -1, nullptr, 0, nullptr, nullptr);
+        arguments[i] = static_cast<char*>(std::malloc(static_cast<std::size_t>(size > 0 ? size : 1)));
+        if (arguments[i] == nullptr)
+            return state;
+        arguments[i][0] = '\0';
+        if (size > 0)
+            WideCharToMultiByte(CP_UTF8, 0, wide_arguments[i], -1, arguments[i], size, nullptr, nullptr);
+    }
+    argc = wide_count;
+    argv = arguments;
+    return state;
 }
 
-int platform_create_write(const char* path)
+void platform_end()
 {
-    return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (console_code_page != 0)
+        SetConsoleOutputCP(console_code_page);
 }
 
 long platform_read_once(int fd, void* buffer, std::size_t size)
@@ -49,20 +176,23 @@ int platform_close(int fd)
 
 int platform_remove_file(const char* path)
 {
-    return _unlink(path);
+    wide_path wide = widen(path);
+    return wide.ok ? _wunlink(wide.text) : -1;
 }
 
 int platform_make_directory(const char* path)
 {
-    return _mkdir(path);
+    wide_path wide = widen(path);
+    return wide.ok ? _wmkdir(wide.text) : -1;
 }
 
 // A file where a directory must be is refused with EINVAL, as the system
 // refuses to enter one.
 int platform_check_directory(const char* path)
 {
+    wide_path wide = widen(path);
     struct _stat64 status;
-    if (_stat64(path, &status) != 0)
+    if (!wide.ok || _wstat64(wide.text, &status) != 0)
         return -1;
     if ((status.st_mode & _S_IFDIR) == 0) {
         errno = EINVAL;
@@ -81,7 +211,7 @@ char platform_directory_separator()
     return '\\';
 }
 
-// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices in every
+// CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 name devices in every
 // directory, alone or followed by a '.' and anything.
 bool platform_is_device_name(const char* name)
 {
@@ -97,7 +227,138 @@ bool platform_is_device_name(const char* name)
         return std::strcmp(stem, "CON") == 0 || std::strcmp(stem, "PRN") == 0 || std::strcmp(stem, "AUX") == 0 ||
                std::strcmp(stem, "NUL") == 0;
     if (length == 4)
-        return (std::memcmp(stem, "COM", 3) == 0 || std::memcmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
+        return (std::memcmp(stem, "COM", 3) == 0 || std::memcmp(stem, "LPT", 3) == 0) && stem[3] >= '0' &&
                stem[3] <= '9';
     return false;
+}
+
+int platform_create_temp(const char* final_path, platform_temp_file& temp)
+{
+    const char* cut = nullptr;
+    for (const char* p = final_path; *p != '\0'; ++p)
+        if (platform_is_directory_separator(*p))
+            cut = p;
+    int directory_length = cut ? static_cast<int>(cut - final_path + 1) : 0;
+    temp_slot* slot = nullptr;
+    for (auto& candidate : active_temps)
+        if (!candidate.active) {
+            slot = &candidate;
+            break;
+        }
+    if (slot == nullptr) {
+        errno = EMFILE;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int length = std::snprintf(temp.path, sizeof temp.path, "%.*s.vantrel-%d-%d.tmp", directory_length,
+                                   final_path, _getpid(), attempt);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof temp.path) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        wide_path wide = widen(temp.path);
+        if (!wide.ok)
+            return -1;
+        std::memcpy(slot->path, wide.text, sizeof wide.text);
+        temp.fd = _wopen(wide.text, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (temp.fd != -1) {
+            slot->fd = temp.fd;
+            InterlockedExchange(&slot->active, 1);
+            return 0;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+static void forget_temp(int fd)
+{
+    for (auto& slot : active_temps)
+        if (slot.active && slot.fd == fd)
+            InterlockedExchange(&slot.active, 0);
+}
+
+int platform_commit_temp(platform_temp_file& temp, const char* final_path)
+{
+    int fd = temp.fd;
+    forget_temp(fd);
+    temp.fd = -1;
+    wide_path from = widen(temp.path);
+    wide_path to = widen(final_path);
+    int closed = _close(fd);
+    if (closed == 0 && from.ok && to.ok && MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING))
+        return 0;
+    int error_number = closed != 0 ? errno : !to.ok ? errno : EACCES;
+    if (from.ok)
+        _wunlink(from.text);
+    errno = error_number;
+    return -1;
+}
+
+void platform_discard_temp(platform_temp_file& temp)
+{
+    if (temp.fd != -1) {
+        forget_temp(temp.fd);
+        _close(temp.fd);
+    }
+    temp.fd = -1;
+    wide_path wide = widen(temp.path);
+    if (wide.ok)
+        _wunlink(wide.text);
+}
+
+int platform_file_id_of(int fd, platform_file_id& id)
+{
+    return file_id_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), id);
+}
+
+int platform_path_file_id(const char* path, platform_file_id& id)
+{
+    wide_path wide = widen(path);
+    if (!wide.ok)
+        return -1;
+    HANDLE handle = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ENOENT;
+        return -1;
+    }
+    int result = file_id_of_handle(handle, id);
+    CloseHandle(handle);
+    return result;
+}
+
+int platform_open_input(const char* path, bool* regular)
+{
+    wide_path wide = widen(path);
+    if (!wide.ok)
+        return -1;
+    int fd = _wopen(wide.text, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd == -1)
+        return -1;
+    struct _stat64 status;
+    *regular = _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFREG) != 0;
+    return fd;
+}
+
+long long platform_file_size(int fd)
+{
+    struct _stat64 status;
+    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFREG) == 0)
+        return -1;
+    return static_cast<long long>(status.st_size);
+}
+
+int platform_check_replaceable(const char* path)
+{
+    wide_path wide = widen(path);
+    if (!wide.ok)
+        return -1;
+    DWORD attributes = GetFileAttributesW(wide.text);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return 0;
 }

@@ -2,9 +2,17 @@
 // and MiniPix files.
 #include "console/console.h"
 #include "convert/vantrel_run.h"
+#include "platform/platform.h"
+
+#include <cerrno>
 
 int main(int argc, char** argv)
 {
+    platform_start_state start = platform_start(argc, argv);
     console out{"vantrel"};
-    return console_finish(out, run_vantrel(argc, argv, out));
+    if (start.output_was_closed)
+        out.output_error = EBADF;
+    int status = console_finish(out, run_vantrel(argc, argv, out));
+    platform_end();
+    return status;
 }

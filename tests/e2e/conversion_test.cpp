@@ -144,7 +144,8 @@ TEST_F(VantrelRun, LibrarySizesGiveTheirSetFiles)
     };
     const size_case cases[] = {
         {0, 0, 0},   {0, 100, 0},  {0, 571, 0}, {1, 0, 1},    {9, 0, 1},    {9, 100, 1},
-        {10, 0, 2},  {189, 0, 21}, {195, 0, 22}, {196, 0, 23}, {291, 0, 33}, {300, 0, 33},
+        {10, 0, 2},  {189, 0, 21}, {195, 0, 22}, {196, 0, 23}, {291, 0, 33}, {291, 571, 33},
+        {300, 0, 33}, {292, 100, 33},
     };
     for (const auto& c : cases) {
         std::string label = std::to_string(c.records) + " records and " + std::to_string(c.extra_bytes) + " bytes";
@@ -156,7 +157,12 @@ TEST_F(VantrelRun, LibrarySizesGiveTheirSetFiles)
         EXPECT_EQ(r.status, 0) << label;
         EXPECT_EQ(r.out, console(banner() + (c.images > 0 ? directory_line("ART") : "") + summary(c.images)))
             << label;
-        EXPECT_EQ(r.err, "") << label;
+        const int left = c.records - 291;
+        const std::string note = left > 0 ? console("vantrel: ART.DAT: " + std::to_string(left) +
+                                                    (left == 1 ? " graphic" : " graphics") +
+                                                    " past the 291st not converted\n")
+                                          : "";
+        EXPECT_EQ(r.err, note) << label;
 
         std::map<std::string, bytes> expected{{"ART.DAT", library}};
         EXPECT_EQ(add_set_files(expected, "ART", library.substr(0, std::min<std::size_t>(291, c.records) * 572)),

@@ -185,6 +185,7 @@ TEST_F(MinipixRun, AtMost291GraphicsAreNamed)
     run_result r = convert(library, names(texts));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(33, 291)));
+    EXPECT_EQ(r.err, console("vantrel: ART.DAT: 9 graphics past the 291st not converted\n"));
     expected.clear();
     expected = {{"ART.DAT", library}, {"ART.NAM", names(texts)}};
     add_set_files(expected, "ART", library.substr(0, 291 * 572));
@@ -258,20 +259,19 @@ TEST_F(MinipixRun, FullDiskRemovesTheFileThatDoesNotFit)
 
 TEST_F(MinipixRun, NamFileThatCannotBeReadIsReported)
 {
+    // The pages go on without names; the summary has no MiniPix count.
     const bytes library = graphics(1, 10);
     put("ART.DAT", library);
     fs::create_directory(work / "ART.NAM");
     run_result r = run({"ART"});
     expected = {{"ART.DAT", library}, {"ART.NAM/", ""}};
     add_set_files(expected, "ART", library);
-#ifdef _WIN32
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2)));
-    EXPECT_EQ(r.err, "");
-#else
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2, 0)));
-    EXPECT_EQ(r.err, diagnostic("ART.NAM", EISDIR));
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2)));
+#ifdef _WIN32
+    EXPECT_EQ(r.err, diagnostic("ART.NAM", EACCES));
+#else
+    EXPECT_EQ(r.err, console("vantrel: ART.NAM: not a regular file\n"));
 #endif
     EXPECT_EQ(files(), expected);
 }
