@@ -217,6 +217,12 @@ run_result VantrelRun::run(const std::vector<std::string>& args, const run_limit
     return run_vantrel(work, base, args, limits);
 }
 
+run_result VantrelRun::run_tool(const std::string& program, const std::vector<std::string>& args,
+                                const run_limits& limits)
+{
+    return run_program(program, work, base, args, limits);
+}
+
 void VantrelRun::put(const std::string& relative, const bytes& content)
 {
     fs::path path = work / relative;

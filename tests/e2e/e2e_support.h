@@ -25,10 +25,18 @@ struct run_limits {
     bool stdout_to_full_device = false;
 };
 
-// Runs vantrel with args in directory work, standard input empty, and
-// captures its standard output and error in files under capture.
-run_result run_vantrel(const fs::path& work, const fs::path& capture, const std::vector<std::string>& args,
-                       const run_limits& limits);
+// Runs one of the programs ("vantrel", "vantrel-disk", "vantrel-png", found
+// beside the test program) with args in directory work, standard input
+// empty, and captures its standard output and error in files under capture.
+run_result run_program(const std::string& program, const fs::path& work, const fs::path& capture,
+                       const std::vector<std::string>& args, const run_limits& limits);
+
+// The same for vantrel.
+inline run_result run_vantrel(const fs::path& work, const fs::path& capture, const std::vector<std::string>& args,
+                              const run_limits& limits)
+{
+    return run_program("vantrel", work, capture, args, limits);
+}
 
 // Whether this platform can run a program under the given limits.
 bool limits_supported(const run_limits& limits);
@@ -91,6 +99,8 @@ protected:
     void TearDown() override;
 
     run_result run(const std::vector<std::string>& args, const run_limits& limits = {});
+    run_result run_tool(const std::string& program, const std::vector<std::string>& args,
+                        const run_limits& limits = {});
     void put(const std::string& relative, const bytes& content);
     std::map<std::string, bytes> files() const { return tree(work); }
 

@@ -15,10 +15,10 @@ bool limits_supported(const run_limits&)
     return true;
 }
 
-run_result run_vantrel(const fs::path& work, const fs::path& capture, const std::vector<std::string>& args,
-                       const run_limits& limits)
+run_result run_program(const std::string& name, const fs::path& work, const fs::path& capture,
+                       const std::vector<std::string>& args, const run_limits& limits)
 {
-    const std::string program = VANTREL_PROGRAM;
+    const std::string program = (fs::path(VANTREL_BIN_DIR) / name).string();
     const std::string out_path = (capture / "stdout").string();
     const std::string err_path = (capture / "stderr").string();
     const std::string work_path = work.string();

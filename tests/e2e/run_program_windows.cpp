@@ -46,11 +46,11 @@ static std::string quoted(const std::string& arg)
     return out;
 }
 
-static fs::path program_path()
+static fs::path program_path(const std::string& name)
 {
     char self[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    return fs::path(std::string(self, length)).parent_path() / VANTREL_PROGRAM_NAME;
+    return fs::path(std::string(self, length)).parent_path() / (name + ".exe");
 }
 
 static HANDLE open_inheritable(const char* path, DWORD access, DWORD disposition)
@@ -60,11 +60,11 @@ static HANDLE open_inheritable(const char* path, DWORD access, DWORD disposition
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-run_result run_vantrel(const fs::path& work, const fs::path& capture, const std::vector<std::string>& args,
-                       const run_limits& limits)
+run_result run_program(const std::string& name, const fs::path& work, const fs::path& capture,
+                       const std::vector<std::string>& args, const run_limits& limits)
 {
     run_result result{-1, "", ""};
-    const std::string program = program_path().string();
+    const std::string program = program_path(name).string();
     const std::string out_path = (capture / "stdout").string();
     const std::string err_path = (capture / "stderr").string();
 
