@@ -43,6 +43,10 @@ minipix_file_name minipix_file_name_of(const name_record& record)
     std::size_t length = std::strlen(name.text);
     while (length > 0 && name.text[length - 1] == '.')
         name.text[--length] = '\0';
+    std::size_t start = 0;
+    while (start < length && name.text[start] == '.')
+        ++start;
+    std::memmove(name.text, name.text + start, length - start + 1);
     return name;
 }
 

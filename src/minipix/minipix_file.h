@@ -34,8 +34,9 @@ struct minipix_file_name {
 // it; it may be empty.
 minipix_file_name minipix_name(const name_record& record);
 
-// The name as a file is made under it: dots at its end are dropped, so that
-// a library gives the same names on every file system. It may be left empty.
+// The name as a file is made under it: dots at its start and its end are
+// dropped, so that no file is hidden and a library gives the same names on
+// every file system. It may be left empty.
 minipix_file_name minipix_file_name_of(const name_record& record);
 
 // The bytes of the MiniPix file of a graphic record.

@@ -96,7 +96,7 @@ TEST_F(VantrelRun, EveryByteValuePassesUnchanged)
                                                 {"ART/", ""},
                                                 {"ART/SET.A", page_image_of({record, graphic(2)})},
                                                 {"ART/LF.CR..END", minipix_of(record)},
-                                                {"ART/....TWO", minipix_of(graphic(2))}};
+                                                {"ART/TWO", minipix_of(graphic(2))}}; // leading dots dropped
     EXPECT_EQ(files(), expected);
 }
 

@@ -23,6 +23,11 @@ struct run_result {
 struct run_limits {
     long long file_size_limit = -1; // RLIMIT_FSIZE for the program, -1 for none
     bool stdout_to_full_device = false;
+    bool ignore_file_size_signal = false; // start it with SIGXFSZ ignored rather than at its default
+    bool close_stdin = false;             // start it with these descriptors closed
+    bool close_stdout = false;
+    bool close_stderr = false;
+    std::vector<std::string> environment = {}; // NAME=value settings added for the program
 };
 
 // Runs one of the programs ("vantrel", "vantrel-disk", "vantrel-png", found

@@ -15,6 +15,8 @@ bool limits_supported(const run_limits&)
     return true;
 }
 
+
+
 run_result run_program(const std::string& name, const fs::path& work, const fs::path& capture,
                        const std::vector<std::string>& args, const run_limits& limits)
 {
@@ -38,8 +40,16 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
         if (in == -1 || out == -1 || err == -1 || dup2(in, 0) == -1 || dup2(out, 1) == -1 || dup2(err, 2) == -1 ||
             chdir(work_path.c_str()) == -1)
             _exit(126);
+        std::signal(SIGXFSZ, limits.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
+        for (const auto& setting : limits.environment)
+            putenv(const_cast<char*>(setting.c_str()));
+        if (limits.close_stdin)
+            close(0);
+        if (limits.close_stdout)
+            close(1);
+        if (limits.close_stderr)
+            close(2);
         if (limits.file_size_limit >= 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{static_cast<rlim_t>(limits.file_size_limit), static_cast<rlim_t>(limits.file_size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) == -1)
                 _exit(126);

@@ -20,7 +20,7 @@ static const char* full_device()
 
 bool limits_supported(const run_limits& limits)
 {
-    if (limits.file_size_limit >= 0)
+    if (limits.file_size_limit >= 0 || limits.close_stdin || limits.close_stdout || limits.close_stderr)
         return false;
     return !limits.stdout_to_full_device || full_device() != nullptr;
 }
@@ -89,8 +89,16 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
     startup.hStdError = err;
     PROCESS_INFORMATION child{};
     std::string work_path = work.string();
+    // The child inherits this process's environment, with the settings asked
+    // for in place while it starts.
+    for (const auto& setting : limits.environment) {
+        std::size_t equals = setting.find('=');
+        SetEnvironmentVariableA(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str());
+    }
     BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   work_path.c_str(), &startup, &child);
+    for (const auto& setting : limits.environment)
+        SetEnvironmentVariableA(setting.substr(0, setting.find('=')).c_str(), nullptr);
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);

@@ -89,9 +89,12 @@ TEST(MinipixName, NearMissesAndByteRanges)
         EXPECT_EQ(name_of(c.name_record), c.file_name) << c.what;
 }
 
-TEST(MinipixFileNameOf, DotsAtTheEndAreDropped)
+TEST(MinipixFileNameOf, DotsAtTheStartAndEndAreDropped)
 {
     const name_case cases[] = {
+        {"leading space", record(" Heart", '\0'), "HEART"},
+        {"leading dots and spaces", record(". .Big Cat.", ' '), "BIG.CAT"},
+        {"only punctuation", record("!?-", '\0'), ""},
         {"HEART, spaces", record("HEART", ' '), "HEART"},
         {"16 bytes with !!", "Happy Birthday!!", "HAPPY.BIRTHDAY"},
         {"sixteen spaces", record("", ' '), ""},
