@@ -18,9 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # A bare Windows has no compiler runtime DLLs: link every program statically.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-find_program(VANTREL_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
-if(VANTREL_WINE)
-  # Quiet, and without offering to install .NET or a browser engine into a
-  # new Wine configuration.
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${VANTREL_WINE})
-endif()
+# Programs built here run under Wine through a wrapper that looks for Wine
+# when they run, so that building needs no Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh)

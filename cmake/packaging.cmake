@@ -1,0 +1,94 @@
+# What `cmake --install` lays down, and the packages CPack makes of it: a
+# Debian package from a Linux build, a zip from the Windows build. Included at
+# the end of the top-level CMakeLists.txt, once every program target exists.
+#
+#   Linux (prefix /usr in the package)     Windows (the zip's top folder)
+#     bin/vantrel                            vantrel.exe
+#     share/man/man1/vantrel.1               README.md
+#     share/doc/vantrel/README.md            LICENSE
+#     share/doc/vantrel/LICENSE
+#
+# and likewise vantrel-disk and vantrel-png with their manual pages once those
+# programs are built. Nothing of the tests or of GoogleTest is installed.
+include(GNUInstallDirs)
+
+if(WIN32)
+  set(vantrel_install_bindir .)
+  set(vantrel_install_docdir .)
+else()
+  set(vantrel_install_bindir ${CMAKE_INSTALL_BINDIR})
+  set(vantrel_install_docdir ${CMAKE_INSTALL_DOCDIR})
+  set(vantrel_install_man1dir ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The target of a program, whether it is named as the program (vantrel-disk)
+# or with an underscore (vantrel_disk); empty when it is not built.
+function(vantrel_program_target program out)
+  string(REPLACE "-" "_" underscored "${program}")
+  if(TARGET ${program})
+    set(${out} ${program} PARENT_SCOPE)
+  elseif(TARGET ${underscored})
+    set(${out} ${underscored} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(program IN ITEMS vantrel vantrel-disk vantrel-png)
+  vantrel_program_target(${program} target)
+  if(target)
+    install(TARGETS ${target} RUNTIME DESTINATION ${vantrel_install_bindir})
+  endif()
+endforeach()
+
+# Every manual page in docs/man/ whose program is built.
+if(NOT WIN32)
+  file(GLOB vantrel_man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
+  foreach(page IN LISTS vantrel_man_pages)
+    get_filename_component(program ${page} NAME_WE)
+    vantrel_program_target(${program} target)
+    if(target)
+      install(FILES ${page} DESTINATION ${vantrel_install_man1dir})
+    endif()
+  endforeach()
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${vantrel_install_docdir})
+
+set(CPACK_PACKAGE_NAME vantrel)
+set(CPACK_PACKAGE_VENDOR "The Vantrel developers")
+set(CPACK_PACKAGE_CONTACT "The Vantrel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "convert old printshop clip-art libraries to Apple II hi-res and MiniPix files")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME vantrel-${PROJECT_VERSION}-win64)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vantrel developers")
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The summary above is the first line of the package's description; this
+  # follows it.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Vantrel reads a clip-art library of 88x52 one-bit graphics (a .DAT file and
+an optional .NAM file of names) and makes Apple II hi-res page images of 8192
+bytes, nine graphics to a page, and one MiniPix file for each named graphic.")
+  find_program(VANTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  mark_as_advanced(VANTREL_DPKG_SHLIBDEPS)
+  if(VANTREL_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  endif()
+endif()
+
+include(CPack)

@@ -1,0 +1,28 @@
+# Fails unless every manual page in PAGES_DIR passes CHECKER without a single
+# message, and it finds at least one page.
+#   cmake -DCHECKER=mandoc|groff -DTOOL=... -DPAGES_DIR=... -P check_man_pages.cmake
+cmake_minimum_required(VERSION 3.25)
+file(GLOB pages "${PAGES_DIR}/*.[1-9]")
+if(NOT pages)
+  message(FATAL_ERROR "no manual pages in ${PAGES_DIR}")
+endif()
+set(problems "")
+foreach(page IN LISTS pages)
+  if(CHECKER STREQUAL "mandoc")
+    set(command "${TOOL}" -T lint -W style "${page}")
+  elseif(CHECKER STREQUAL "groff")
+    set(command "${TOOL}" -ww -z -man "${page}")
+  else()
+    message(FATAL_ERROR "unknown CHECKER ${CHECKER}")
+  endif()
+  execute_process(COMMAND ${command}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status STREQUAL "0" OR NOT out STREQUAL "" OR NOT err STREQUAL "")
+    string(APPEND problems "${page}: status ${status}\n${out}${err}")
+  else()
+    message(STATUS "${page}: clean for ${CHECKER}")
+  endif()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "${CHECKER} reports:\n${problems}")
+endif()
