@@ -88,7 +88,7 @@ int console_finish(console& out, int status)
 void say_banner(console& out)
 {
     console_line(out, "Vantrel - printshop graphics libraries to Apple II hi-res and MiniPix files");
-    console_line(out, "Copyright (C) 2026 The Vantrel developers. All rights reserved.");
+    console_line(out, "Copyright (C) 2026 The Vantrel developers. MIT licence.");
 }
 
 void say_usage(console& out)

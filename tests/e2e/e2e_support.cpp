@@ -47,7 +47,7 @@ bytes console(const std::string& text)
 std::string banner()
 {
     return "Vantrel - printshop graphics libraries to Apple II hi-res and MiniPix files\n"
-           "Copyright (C) 2026 The Vantrel developers. All rights reserved.\n";
+           "Copyright (C) 2026 The Vantrel developers. MIT licence.\n";
 }
 
 std::string usage()
