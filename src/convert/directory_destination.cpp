@@ -10,12 +10,21 @@ directory_destination::~directory_destination()
         platform_discard_temp(page_);
 }
 
+directory_destination::directory_destination(console& out, const char* directory, const platform_file_id* inputs,
+                                             int input_count)
+    : out_(out), directory_(directory), inputs_(inputs), input_count_(input_count)
+{
+    // The directory part of every path is made once; a name of up to 15
+    // characters always fits behind it, since the directory has at most 251.
+    prefix_length_ = std::strlen(directory);
+    std::memcpy(path_, directory, prefix_length_);
+    path_[prefix_length_++] = platform_directory_separator();
+}
+
 const char* directory_destination::path_of(const char* name)
 {
-    std::size_t length = std::strlen(directory_);
-    std::memcpy(path_, directory_, length);
-    path_[length] = platform_directory_separator();
-    std::strcpy(path_ + length + 1, name);
+    std::size_t length = std::strlen(name);
+    std::memcpy(path_ + prefix_length_, name, length + 1);
     return path_;
 }
 
@@ -33,8 +42,8 @@ int directory_destination::begin()
     return 0;
 }
 
-int directory_destination::write_and_commit(platform_temp_file& temp, const char* name, const void* bytes,
-                                            std::size_t size)
+int directory_destination::write_and_commit(platform_temp_file& temp, const char* name, const char* path,
+                                            const void* bytes, std::size_t size)
 {
     if (platform_write_all(temp.fd, bytes, size) != 0) {
         int error_number = errno;
@@ -42,7 +51,6 @@ int directory_destination::write_and_commit(platform_temp_file& temp, const char
         console_report_in(out_, directory_, name, error_number);
         return -1;
     }
-    const char* path = path_of(name);
     platform_file_id there;
     if (platform_path_file_id(path, there) == 0) {
         for (int i = 0; i < input_count_; ++i) {
@@ -62,7 +70,8 @@ int directory_destination::write_and_commit(platform_temp_file& temp, const char
 
 int directory_destination::open_page(const char* name)
 {
-    if (platform_check_replaceable(path_of(name)) != 0 || platform_create_temp(path_of(name), page_) != 0) {
+    const char* path = path_of(name);
+    if (platform_check_replaceable(path) != 0 || platform_create_temp(path, page_) != 0) {
         console_report_in(out_, directory_, name, errno);
         return -1;
     }
@@ -71,20 +80,21 @@ int directory_destination::open_page(const char* name)
 
 int directory_destination::finish_page(const char* name, const page_image& page)
 {
-    return write_and_commit(page_, name, page.data(), page.size());
+    return write_and_commit(page_, name, path_of(name), page.data(), page.size());
 }
 
 minipix_result directory_destination::put_minipix(const char* name, const minipix_bytes& file)
 {
     // A name that cannot be a file here gives no MiniPix file, and is no
     // failure: a device on Windows, or a directory standing at the name.
-    if (platform_is_device_name(name) || platform_check_replaceable(path_of(name)) != 0)
+    const char* path = path_of(name);
+    if (platform_is_device_name(name) || platform_check_replaceable(path) != 0)
         return minipix_result::skipped;
     platform_temp_file temp;
-    if (platform_create_temp(path_of(name), temp) != 0) {
+    if (platform_create_temp(path, temp) != 0) {
         console_report_in(out_, directory_, name, errno);
         return minipix_result::failed;
     }
-    return write_and_commit(temp, name, file.data(), file.size()) == 0 ? minipix_result::made
+    return write_and_commit(temp, name, path, file.data(), file.size()) == 0 ? minipix_result::made
                                                                         : minipix_result::failed;
 }

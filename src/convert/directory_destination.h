@@ -17,10 +17,7 @@ public:
     // Files go into the directory directory (the base name), which begin()
     // makes, or finds already there, and announces; failures are reported
     // through out. No file is put where one of the inputs stands.
-    directory_destination(console& out, const char* directory, const platform_file_id* inputs, int input_count)
-        : out_(out), directory_(directory), inputs_(inputs), input_count_(input_count)
-    {
-    }
+    directory_destination(console& out, const char* directory, const platform_file_id* inputs, int input_count);
     ~directory_destination();
 
     int begin() override;
@@ -31,14 +28,16 @@ public:
 private:
     // The path of a file in the directory, in path_.
     const char* path_of(const char* name);
-    // Writes bytes to the temporary file and renames it onto name; a failure
-    // is reported and leaves nothing behind.
-    int write_and_commit(platform_temp_file& temp, const char* name, const void* bytes, std::size_t size);
+    // Writes bytes to the temporary file and renames it onto name, at path;
+    // a failure is reported and leaves nothing behind.
+    int write_and_commit(platform_temp_file& temp, const char* name, const char* path, const void* bytes,
+                         std::size_t size);
 
     console& out_;
     const char* directory_;
     const platform_file_id* inputs_;
     int input_count_;
     platform_temp_file page_;
+    std::size_t prefix_length_;
     char path_[platform_path_size];
 };

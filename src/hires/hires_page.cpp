@@ -16,6 +16,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
 
 constexpr int area_bytes = 13;
+static_assert(area_bytes <= 16);
 constexpr int first_word_places = 7; // record bytes drawn into the first word
 
 // Where page byte i of a word sits in the word's value, so that copying the
@@ -64,12 +65,23 @@ constexpr page_image make_cleared_page()
 
 constexpr page_image cleared_page = make_cleared_page();
 
-void or_word(unsigned char* at, std::uint64_t bits, int size)
+static_assert(line_offset[page_lines - 1] + 26 + 16 <= page_image_size);
+
+void or_word(unsigned char* at, std::uint64_t bits)
 {
     std::uint64_t word;
     std::memcpy(&word, at, 8);
     word |= bits;
-    std::memcpy(at, &word, static_cast<std::size_t>(size));
+    std::memcpy(at, &word, 8);
+}
+
+void draw_row(unsigned char* at, const unsigned char* row)
+{
+    std::uint64_t low = row_bits[0][row[0]] | row_bits[1][row[1]] | row_bits[2][row[2]] | row_bits[3][row[3]] |
+                        row_bits[4][row[4]] | row_bits[5][row[5]] | row_bits[6][row[6]];
+    std::uint64_t high = row_bits[7][row[7]] | row_bits[8][row[8]] | row_bits[9][row[9]] | row_bits[10][row[10]];
+    or_word(at, low);
+    or_word(at + 8, high);
 }
 
 } // namespace
@@ -89,12 +101,12 @@ void plot_graphic(page_image& page, std::int32_t position, const graphic_record&
     const unsigned char* row = record.data();
     const std::int32_t first_line = grid_origin[position].y;
     const std::int32_t first_byte = column_byte(0, position);
-    for (int r = 0; r < graphic_height; ++r, row += graphic_row_bytes) {
-        std::uint64_t low = row_bits[0][row[0]] | row_bits[1][row[1]] | row_bits[2][row[2]] | row_bits[3][row[3]] |
-                            row_bits[4][row[4]] | row_bits[5][row[5]] | row_bits[6][row[6]];
-        std::uint64_t high = row_bits[7][row[7]] | row_bits[8][row[8]] | row_bits[9][row[9]] | row_bits[10][row[10]];
-        unsigned char* at = page.data() + line_offset[first_line + r] + first_byte;
-        or_word(at, low, 8);
-        or_word(at + 8, high, area_bytes - 8);
+    unsigned char* area = page.data() + first_byte;
+    const std::int32_t* line = line_offset.data() + first_line;
+    // Two rows a turn: a graphic has an even number of them.
+    static_assert(graphic_height % 2 == 0);
+    for (int r = 0; r < graphic_height; r += 2, row += 2 * graphic_row_bytes, line += 2) {
+        draw_row(area + line[0], row);
+        draw_row(area + line[1], row + graphic_row_bytes);
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstring>
 
 long platform_read_all(int fd, void* buffer, std::size_t size)
 {
@@ -53,4 +54,22 @@ int platform_write_file_whole(const char* path, const void* data, std::size_t si
         return -1;
     }
     return platform_commit_temp(temp, path);
+}
+
+// Made by hand rather than with snprintf: one is made for every file written,
+// and formatting it cost more than all the drawing of a run.
+int temp_path_beside(const char* final_path, std::size_t directory_length, unsigned slot, unsigned attempt,
+                     char (&path)[platform_path_size])
+{
+    static constexpr char prefix[] = ".vantrel-";
+    char tail[] = {static_cast<char>('0' + slot % 10), '-', static_cast<char>('0' + attempt / 10 % 10),
+                   static_cast<char>('0' + attempt % 10), '.', 't', 'm', 'p', '\0'};
+    if (directory_length + (sizeof prefix - 1) + sizeof tail > sizeof path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(path, final_path, directory_length);
+    std::memcpy(path + directory_length, prefix, sizeof prefix - 1);
+    std::memcpy(path + directory_length + sizeof prefix - 1, tail, sizeof tail);
+    return 0;
 }

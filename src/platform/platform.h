@@ -36,6 +36,7 @@ void platform_end();
 // A file being written under a temporary name beside its final one.
 struct platform_temp_file {
     int fd = -1;
+    unsigned slot = 0; // the platform's record of it, for the signal handler
     char path[platform_path_size];
 };
 
@@ -52,6 +53,14 @@ int platform_commit_temp(platform_temp_file& temp, const char* final_path);
 
 // Closes and removes the temporary file.
 void platform_discard_temp(platform_temp_file& temp);
+
+// The name of a temporary file in the first directory_length characters of
+// final_path (its directory part): ".vantrel-SLOT-ATTEMPT.tmp", the slot
+// 0 to 9 and the attempt 0 to 99. Another process writing in the same
+// directory finds the name taken and goes on to the next attempt. -1 with
+// ENAMETOOLONG when it does not fit in platform_path_size.
+int temp_path_beside(const char* final_path, std::size_t directory_length, unsigned slot, unsigned attempt,
+                     char (&path)[platform_path_size]);
 
 // Writes a whole file under path through a temporary file: on failure
 // nothing is left and whatever stood at path stays as it was.

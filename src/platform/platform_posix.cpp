@@ -82,29 +82,25 @@ void platform_end()
 int platform_create_temp(const char* final_path, platform_temp_file& temp)
 {
     const char* slash = std::strrchr(final_path, '/');
-    int directory_length = slash ? static_cast<int>(slash - final_path + 1) : 0;
-    temp_slot* slot = nullptr;
-    for (auto& candidate : active_temps)
-        if (!candidate.active) {
-            slot = &candidate;
-            break;
-        }
-    if (slot == nullptr) {
+    std::size_t directory_length = slash ? static_cast<std::size_t>(slash - final_path + 1) : 0;
+    unsigned index = 0;
+    while (index < temp_slots && active_temps[index].active)
+        ++index;
+    if (index == temp_slots) {
         errno = EMFILE;
         return -1;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int length = std::snprintf(temp.path, sizeof temp.path, "%.*s.vantrel-%ld-%d.tmp", directory_length,
-                                   final_path, static_cast<long>(getpid()), attempt);
-        if (length < 0 || static_cast<std::size_t>(length) >= sizeof temp.path) {
-            errno = ENAMETOOLONG;
+    temp_slot* slot = &active_temps[index];
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        if (temp_path_beside(final_path, directory_length, index, attempt, temp.path) != 0)
             return -1;
-        }
-        std::memcpy(slot->path, temp.path, sizeof temp.path);
+        std::memcpy(slot->path, temp.path, std::strlen(temp.path) + 1);
         slot->active = 1;
         temp.fd = open_retrying(temp.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (temp.fd != -1)
+        if (temp.fd != -1) {
+            temp.slot = index;
             return 0;
+        }
         slot->active = 0;
         if (errno != EEXIST)
             return -1;
@@ -112,11 +108,9 @@ int platform_create_temp(const char* final_path, platform_temp_file& temp)
     return -1;
 }
 
-static void forget_temp(const char* path)
+static void forget_temp(const platform_temp_file& temp)
 {
-    for (auto& slot : active_temps)
-        if (slot.active && std::strcmp(slot.path, path) == 0)
-            slot.active = 0;
+    active_temps[temp.slot].active = 0;
 }
 
 int platform_commit_temp(platform_temp_file& temp, const char* final_path)
@@ -124,12 +118,12 @@ int platform_commit_temp(platform_temp_file& temp, const char* final_path)
     int closed = close(temp.fd);
     temp.fd = -1;
     if (closed == 0 && rename(temp.path, final_path) == 0) {
-        forget_temp(temp.path);
+        forget_temp(temp);
         return 0;
     }
     int error_number = errno;
     unlink(temp.path);
-    forget_temp(temp.path);
+    forget_temp(temp);
     errno = error_number;
     return -1;
 }
@@ -140,7 +134,7 @@ void platform_discard_temp(platform_temp_file& temp)
         close(temp.fd);
     temp.fd = -1;
     unlink(temp.path);
-    forget_temp(temp.path);
+    forget_temp(temp);
 }
 
 int platform_file_id_of(int fd, platform_file_id& id)

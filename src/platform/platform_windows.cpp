@@ -15,7 +15,6 @@
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <sys/stat.h>
 
 // MinGW's start-up code reads this variable to decide whether to expand
@@ -238,30 +237,25 @@ int platform_create_temp(const char* final_path, platform_temp_file& temp)
     for (const char* p = final_path; *p != '\0'; ++p)
         if (platform_is_directory_separator(*p))
             cut = p;
-    int directory_length = cut ? static_cast<int>(cut - final_path + 1) : 0;
-    temp_slot* slot = nullptr;
-    for (auto& candidate : active_temps)
-        if (!candidate.active) {
-            slot = &candidate;
-            break;
-        }
-    if (slot == nullptr) {
+    std::size_t directory_length = cut ? static_cast<std::size_t>(cut - final_path + 1) : 0;
+    unsigned index = 0;
+    while (index < temp_slots && active_temps[index].active)
+        ++index;
+    if (index == temp_slots) {
         errno = EMFILE;
         return -1;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int length = std::snprintf(temp.path, sizeof temp.path, "%.*s.vantrel-%d-%d.tmp", directory_length,
-                                   final_path, _getpid(), attempt);
-        if (length < 0 || static_cast<std::size_t>(length) >= sizeof temp.path) {
-            errno = ENAMETOOLONG;
+    temp_slot* slot = &active_temps[index];
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        if (temp_path_beside(final_path, directory_length, index, attempt, temp.path) != 0)
             return -1;
-        }
         wide_path wide = widen(temp.path);
         if (!wide.ok)
             return -1;
         std::memcpy(slot->path, wide.text, sizeof wide.text);
         temp.fd = _wopen(wide.text, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         if (temp.fd != -1) {
+            temp.slot = index;
             slot->fd = temp.fd;
             InterlockedExchange(&slot->active, 1);
             return 0;
@@ -272,17 +266,15 @@ int platform_create_temp(const char* final_path, platform_temp_file& temp)
     return -1;
 }
 
-static void forget_temp(int fd)
+static void forget_temp(const platform_temp_file& temp)
 {
-    for (auto& slot : active_temps)
-        if (slot.active && slot.fd == fd)
-            InterlockedExchange(&slot.active, 0);
+    InterlockedExchange(&active_temps[temp.slot].active, 0);
 }
 
 int platform_commit_temp(platform_temp_file& temp, const char* final_path)
 {
     int fd = temp.fd;
-    forget_temp(fd);
+    forget_temp(temp);
     temp.fd = -1;
     wide_path from = widen(temp.path);
     wide_path to = widen(final_path);
@@ -299,7 +291,7 @@ int platform_commit_temp(platform_temp_file& temp, const char* final_path)
 void platform_discard_temp(platform_temp_file& temp)
 {
     if (temp.fd != -1) {
-        forget_temp(temp.fd);
+        forget_temp(temp);
         _close(temp.fd);
     }
     temp.fd = -1;

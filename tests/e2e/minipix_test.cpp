@@ -123,8 +123,8 @@ TEST_F(MinipixRun, NamesOfSetFilesAreNotUsed)
 
 TEST_F(MinipixRun, DeviceNamesGiveNoFileOnWindows)
 {
-    const std::vector<std::string> device_names = {"CON", "prn", "Aux", "NUL.TXT", "COM1", "LPT9", "CON.A.B"};
-    const std::vector<std::string> file_names = {"CONX", "COM0", "LPT10", "NULL", "XCON"};
+    const std::vector<std::string> device_names = {"CON", "prn", "Aux", "NUL.TXT", "COM1", "LPT9", "CON.A.B", "COM0"};
+    const std::vector<std::string> file_names = {"CONX", "LPT10", "NULL", "XCON"};
     std::vector<std::string> all = device_names;
     all.insert(all.end(), file_names.begin(), file_names.end());
     const bytes library = graphics(1, static_cast<int>(all.size()));
