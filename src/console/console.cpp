@@ -204,20 +204,29 @@ void say_png_output_for_several(console& out)
     png_usage_error(out, "-o", "names one picture, but several FILEs are given");
 }
 
+// Each line is made first and written with console_line (puts): Windows' C
+// library then reports a failed write with its reason, where printf leaves
+// only the stream's error flag.
 void say_png_sheet_made(console& out, const char* png_path, const char* dat_path, long long graphics)
 {
-    console_print(out, "%s: contact sheet of %s, %lld graphic%s\n", shown(png_path).text, shown(dat_path).text,
-                  graphics, graphics == 1 ? "" : "s");
+    char line[2 * platform_path_size + 64];
+    std::snprintf(line, sizeof line, "%s: contact sheet of %s, %lld graphic%s", shown(png_path).text,
+                  shown(dat_path).text, graphics, graphics == 1 ? "" : "s");
+    console_line(out, line);
 }
 
 void say_png_page_made(console& out, const char* png_path, const char* page_path)
 {
-    console_print(out, "%s: page image %s\n", shown(png_path).text, shown(page_path).text);
+    char line[2 * platform_path_size + 64];
+    std::snprintf(line, sizeof line, "%s: page image %s", shown(png_path).text, shown(page_path).text);
+    console_line(out, line);
 }
 
 void say_png_minipix_made(console& out, const char* png_path, const char* minipix_path)
 {
-    console_print(out, "%s: MiniPix file %s\n", shown(png_path).text, shown(minipix_path).text);
+    char line[2 * platform_path_size + 64];
+    std::snprintf(line, sizeof line, "%s: MiniPix file %s", shown(png_path).text, shown(minipix_path).text);
+    console_line(out, line);
 }
 
 void say_png_not_recognised(console& out, const char* file, const char* dat_path)
