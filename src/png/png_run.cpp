@@ -97,7 +97,9 @@ command parse_command_line(int argc, char** argv, png_options& options, console&
 }
 
 // The files a run reads, which no picture may replace: every FILE that
-// opens, and the library files of the input being drawn.
+// opens, and the library files of the input being drawn. It is passed by
+// value: each input adds its own files after those of every FILE, in room
+// the run keeps for them, and they are forgotten with the next input.
 struct input_files {
     platform_file_id* ids = nullptr;
     int count = 0;

@@ -697,6 +697,36 @@ TEST_F(PngRun, FilesThatAreNoneOfTheKindsAreRefused)
     EXPECT_EQ(files().count("SET.A.png"), 1u);
 }
 
+TEST_F(PngRun, LibraryFilesThatCannotBeReadAreReported)
+{
+    // A .NAM file that is no regular file: the sheet is drawn without names.
+    put("ART.DAT", graphics(1, 2));
+    fs::create_directory(work / "ART.NAM");
+    run_result r = png({"ART"});
+    EXPECT_EQ(r.status, 1);
+#ifdef _WIN32
+    EXPECT_EQ(r.err, png_report("ART.NAM", EACCES)); // what Windows says of opening a directory
+#else
+    EXPECT_EQ(r.err, png_note("ART.NAM", "not a regular file; the graphics are drawn without names"));
+#endif
+    EXPECT_EQ(r.out, console("ART.png: contact sheet of ART.DAT, 2 graphics\n"));
+    picture p = decoded("ART.png");
+    EXPECT_EQ(graphic_mismatches(p, cell_x(1), cell_y(1), 2, graphic(2)), 0);
+    EXPECT_TRUE(all_white(p, cell_x(0), label_y(0, 2), label_room, 14));
+
+    // A .DAT file that cannot be read: nothing is drawn.
+    fs::create_directory(work / "PICS.DAT");
+    r = png({"PICS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+#ifdef _WIN32
+    EXPECT_EQ(r.err, png_report("PICS.DAT", EACCES));
+#else
+    EXPECT_EQ(r.err, png_report("PICS.DAT", EISDIR));
+#endif
+    EXPECT_EQ(files().count("PICS.png"), 0u);
+}
+
 TEST_F(PngRun, FileOf576BytesWithoutTheTrailerNamedAsALibraryIsOne)
 {
     // One graphic and a trailing piece of 4 bytes that are not FF FF FF FF.
