@@ -5,16 +5,10 @@
 
 #include <cerrno>
 
-namespace {
-
-// A name gives no MiniPix file when it is empty, or when it is the name of a
-// page image, which it would replace or be replaced by.
 bool names_a_minipix(const char* name)
 {
     return name[0] != '\0' && !is_set_file_name(name);
 }
-
-} // namespace
 
 walk_totals convert_library(library_reader& library, const library_input_names& input, conversion_destination& dest,
                             console& out, walk_buffers& buffers)

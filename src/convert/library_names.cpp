@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstring>
 
 constexpr std::size_t suffix_length = 4; // ".DAT", ".NAM"
@@ -42,4 +43,23 @@ bool names_a_library(const library_paths& paths)
         --start;
     const char* last = paths.base + start;
     return last[0] != '\0' && std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0;
+}
+
+int open_library_file(char* path, bool* regular)
+{
+    int fd = platform_open_input(path, regular);
+    if (fd != -1 || errno != ENOENT)
+        return fd;
+    char lower[path_buffer_size];
+    std::strcpy(lower, path);
+    std::size_t length = std::strlen(lower);
+    for (std::size_t i = length - 3; i < length; ++i)
+        lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
+    fd = platform_open_input(lower, regular);
+    if (fd != -1) {
+        std::strcpy(path, lower);
+        return fd;
+    }
+    errno = ENOENT;
+    return -1;
 }

@@ -9,33 +9,6 @@
 #include "platform/platform.h"
 
 #include <cerrno>
-#include <cstring>
-
-namespace {
-
-// Opens an input file without waiting. When path does not exist, the same
-// name with its suffix in lower case (BASE.dat) is tried, and on success
-// path becomes that name, so that messages name the file actually read.
-int open_library_file(char* path, bool* regular)
-{
-    int fd = platform_open_input(path, regular);
-    if (fd != -1 || errno != ENOENT)
-        return fd;
-    char lower[path_buffer_size];
-    std::strcpy(lower, path);
-    std::size_t length = std::strlen(lower);
-    for (std::size_t i = length - 3; i < length; ++i)
-        lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
-    fd = platform_open_input(lower, regular);
-    if (fd != -1) {
-        std::strcpy(path, lower);
-        return fd;
-    }
-    errno = ENOENT;
-    return -1;
-}
-
-} // namespace
 
 int run_vantrel(int argc, char** argv, console& out)
 {

@@ -1,0 +1,92 @@
+// The contact sheet of a library: every graphic record in file order, rows
+// of nine, each drawn at twice its size with a label under it.
+//
+// Sheet: 1728 pixels wide, white; cell n (0-based) is in row n/9, column n%9.
+//
+//   x:  8        184 200      376 392
+//   y 8 +----------+  +----------+  ...   graphic of cell 0 at (8, 8), 176 x 104,
+//       | graphic  |  | graphic  |        framed by a grey ring one pixel outside
+//       | 176x104  |  |          |        cell (r, c) at (8 + 192c, 8 + 152r)
+//   112 +----------+  +----------+
+//   118  12 B3          13 B4              label line 1: number, place [REPLACED]
+//   136  HEART          BIG.CAT            label line 2: MiniPix file name
+//   160 +----------+                       next row, 152 further down
+//
+//   label line 1 at cell y + 110, line 2 at cell y + 128, both from cell x;
+//   character k of a line at + 12k; each glyph of label_font.h drawn at
+//   twice its size (10 x 14), black
+//
+//   height   152 * rows + 6 with no notes, 152 * rows + 18 * notes + 12 with
+//            them; note k is a line at (8, 8 + 152 * rows + 18k)
+//
+// A label's first line is the graphic's number (1 for the first record) and
+// its place on the pages: the set letter and the grid position 1..9 (A1 is
+// the first graphic of SET.A, X6 the last of SET.X, 34 the fourth of SET.3),
+// or '-' past the 291st graphic, which no page holds. Its second line is the
+// MiniPix file name the graphic gets, empty when it gets none: no name
+// record, a name that gives no file, or no page. A graphic whose file a later
+// graphic of the same name replaces has " REPLACED" after its place.
+//
+// The notes under the last row say what the sheet does not show: "NO
+// GRAPHICS" when there is none, the whole records past the limit, and a
+// trailing piece shorter than a record.
+#pragma once
+
+#include "hires/hires_page.h"
+#include "png/grey_picture.h"
+
+#include <cstdint>
+
+// The most graphic records a contact sheet shows; those past it are counted
+// in a note. A sheet of that many is 1728 x 17030 pixels.
+constexpr int sheet_record_limit = 1000;
+
+// The parts of a sheet's layout the tests and the README speak of.
+constexpr int sheet_width = 1728;
+constexpr int sheet_margin = 8;
+constexpr int sheet_columns = 9;
+constexpr int sheet_graphic_scale = 2;
+constexpr int sheet_column_pitch = 192;
+constexpr int sheet_row_pitch = 152;
+constexpr int sheet_label_top = 110;  // below the cell's top
+constexpr int sheet_label_line = 18;  // from one label line to the next
+constexpr int sheet_glyph_scale = 2;
+constexpr int sheet_glyph_advance = 12;
+constexpr unsigned char sheet_frame_grey = 160;
+
+// What a contact sheet is drawn from.
+struct sheet_library {
+    const unsigned char* graphics = nullptr; // graphic_count whole records, in file order
+    int graphic_count = 0;                   // at most sheet_record_limit
+    const unsigned char* names = nullptr;    // name_count whole name records; null without a .NAM file
+    int name_count = 0;
+    long long graphics_past_limit = 0; // whole records after the last one drawn
+    long long trailing_bytes = 0;      // a piece shorter than a record at the end of the file
+};
+
+// The two lines of a graphic's label.
+struct sheet_label {
+    char first[24];
+    char second[16];
+};
+
+// The place of graphic index (0-based) on the pages: the set letter and the
+// grid position '1'..'9', or "-" past the 291st graphic.
+struct graphic_place {
+    char text[3];
+};
+graphic_place place_of_graphic(std::int32_t index);
+
+// The label of graphic index (0-based) of library.
+void label_graphic(const sheet_library& library, int index, sheet_label& label);
+
+// The size of library's sheet.
+int contact_sheet_height(const sheet_library& library);
+
+// Draws library's sheet into picture, which is sheet_width x
+// contact_sheet_height(library); scratch is the page each graphic is plotted on.
+void draw_contact_sheet(const sheet_library& library, page_image& scratch, grey_picture& picture);
+
+// Draws text with label_font.h at (x, y), each glyph pixel a scale x scale
+// square of grey; a character the font lacks is left blank.
+void draw_label_text(grey_picture& picture, int x, int y, const char* text, int scale, unsigned char grey);

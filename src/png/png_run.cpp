@@ -1,0 +1,424 @@
+// The vantrel-png run: the command line, what each FILE is, its picture and
+// the PNG file written beside it.
+#include "png/png_run.h"
+
+#include "convert/library_names.h"
+#include "convert/set_sequence.h"
+#include "minipix/minipix_file.h"
+#include "png/contact_sheet.h"
+#include "png/grey_picture.h"
+#include "png/png_encode.h"
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int exit_usage = 2;
+constexpr int scale_limit = 8;
+
+struct png_options {
+    const char* output = nullptr; // -o OUT.png, or null
+    int scale = 0;                // --scale N, or 0 for each kind's own
+    char** files = nullptr;       // the FILE operands
+    int file_count = 0;
+};
+
+// What the command line asks for.
+enum class command { draw, help, version, usage_error };
+
+// Whether text is a whole number from 1 to scale_limit; sets scale.
+bool parse_scale(const char* text, int& scale)
+{
+    if (text[0] < '1' || text[0] > '9' || text[1] != '\0')
+        return false;
+    scale = text[0] - '0';
+    return scale <= scale_limit;
+}
+
+// Reads the options; the operands are gathered at the front of argv (after
+// argv[0]), where options.files then points. Options may stand anywhere
+// before "--", after which every argument is a FILE.
+command parse_command_line(int argc, char** argv, png_options& options, console& out)
+{
+    int operands = 0;
+    bool only_operands = false;
+    for (int i = 1; i < argc; ++i) {
+        char* arg = argv[i];
+        if (only_operands || arg[0] != '-' || arg[1] == '\0') {
+            argv[1 + operands++] = arg;
+        } else if (std::strcmp(arg, "--") == 0) {
+            only_operands = true;
+        } else if (std::strcmp(arg, "--help") == 0) {
+            return command::help;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            return command::version;
+        } else if (std::strcmp(arg, "-o") == 0) {
+            if (i + 1 >= argc) {
+                say_png_missing_argument(out, arg);
+                return command::usage_error;
+            }
+            options.output = argv[++i];
+        } else if (std::strncmp(arg, "-o", 2) == 0) {
+            options.output = arg + 2;
+        } else if (std::strcmp(arg, "--scale") == 0 || std::strncmp(arg, "--scale=", 8) == 0) {
+            const char* value = arg[7] == '=' ? arg + 8 : nullptr;
+            if (value == nullptr) {
+                if (i + 1 >= argc) {
+                    say_png_missing_argument(out, arg);
+                    return command::usage_error;
+                }
+                value = argv[++i];
+            }
+            if (!parse_scale(value, options.scale)) {
+                say_png_bad_scale(out, value);
+                return command::usage_error;
+            }
+        } else {
+            say_png_unknown_option(out, arg);
+            return command::usage_error;
+        }
+    }
+    if (operands == 0) {
+        say_png_no_file(out);
+        return command::usage_error;
+    }
+    if (options.output != nullptr && operands > 1) {
+        say_png_output_for_several(out);
+        return command::usage_error;
+    }
+    options.files = argv + 1;
+    options.file_count = operands;
+    return command::draw;
+}
+
+// The files a run reads, which no picture may replace: every FILE that
+// opens, and the library files of the input being drawn. It is passed by
+// value: each input adds its own files after those of every FILE, in room
+// the run keeps for them, and they are forgotten with the next input.
+struct input_files {
+    platform_file_id* ids = nullptr;
+    int count = 0;
+};
+
+void add_input(input_files& inputs, int fd)
+{
+    if (platform_file_id_of(fd, inputs.ids[inputs.count]) == 0)
+        ++inputs.count;
+}
+
+bool is_input(const input_files& inputs, const char* path)
+{
+    platform_file_id there;
+    if (platform_path_file_id(path, there) != 0)
+        return false;
+    for (int i = 0; i < inputs.count; ++i)
+        if (inputs.ids[i].device == there.device && inputs.ids[i].file == there.file)
+            return true;
+    return false;
+}
+
+// A picture and the memory it is drawn in.
+struct picture_buffer {
+    std::unique_ptr<unsigned char[]> memory;
+    grey_picture picture;
+};
+
+// Makes room for a width x height picture. Gives -1, reported, when it is
+// too large or memory runs out.
+int allocate_picture(console& out, const char* png_path, long long width, long long height, picture_buffer& buffer)
+{
+    if (width * height > picture_pixel_limit) {
+        say_png_too_large(out, png_path, width, height, picture_pixel_limit);
+        return -1;
+    }
+    buffer.memory.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(width * height)]);
+    if (buffer.memory == nullptr) {
+        console_report(out, png_path, ENOMEM);
+        return -1;
+    }
+    buffer.picture = {static_cast<int>(width), static_cast<int>(height), buffer.memory.get()};
+    return 0;
+}
+
+// Encodes picture and writes it whole at png_path, unless png_path is one of
+// the inputs. Gives 0, or -1 when it was reported.
+int write_picture(console& out, const char* png_path, const grey_picture& picture, const input_files& inputs)
+{
+    png_file png;
+    if (encode_png(picture, png) != 0) {
+        console_report(out, png_path, errno);
+        return -1;
+    }
+    int result = 0;
+    if (is_input(inputs, png_path)) {
+        say_png_output_is_input(out, png_path);
+        result = -1;
+    } else if (platform_check_replaceable(png_path) != 0 ||
+               platform_write_file_whole(png_path, png.data, png.size) != 0) {
+        console_report(out, png_path, errno);
+        result = -1;
+    }
+    release_png(png);
+    return result;
+}
+
+// The name of the picture: -o OUT.png, or stem with ".png" after it. Gives
+// -1, reported, when it does not fit.
+int png_path_of(console& out, const png_options& options, const char* stem, char (&path)[path_buffer_size])
+{
+    const char* source = options.output != nullptr ? options.output : stem;
+    int length = std::snprintf(path, sizeof path, "%s%s", source, options.output != nullptr ? "" : ".png");
+    if (length < 0 || length >= static_cast<int>(sizeof path)) {
+        console_report(out, source, ENAMETOOLONG);
+        return -1;
+    }
+    return 0;
+}
+
+int draw_page_file(console& out, const png_options& options, const char* file, const page_image& page,
+                   const input_files& inputs)
+{
+    char png_path[path_buffer_size];
+    if (png_path_of(out, options, file, png_path) != 0)
+        return 1;
+    int scale = options.scale != 0 ? options.scale : 2;
+    picture_buffer buffer;
+    if (allocate_picture(out, png_path, page_columns * scale, page_lines * scale, buffer) != 0)
+        return 1;
+    draw_page(page, buffer.picture, 0, 0, scale);
+    if (write_picture(out, png_path, buffer.picture, inputs) != 0)
+        return 1;
+    say_png_page_made(out, png_path, file);
+    return 0;
+}
+
+int draw_minipix_file(console& out, const png_options& options, const char* file, const unsigned char* bytes,
+                      const input_files& inputs)
+{
+    char png_path[path_buffer_size];
+    if (png_path_of(out, options, file, png_path) != 0)
+        return 1;
+    int scale = options.scale != 0 ? options.scale : 2;
+    picture_buffer buffer;
+    if (allocate_picture(out, png_path, graphic_width * scale, graphic_height * scale, buffer) != 0)
+        return 1;
+    graphic_record record;
+    std::memcpy(record.data(), bytes, record.size());
+    page_image scratch;
+    draw_graphic(record, scratch, buffer.picture, 0, 0, scale);
+    if (write_picture(out, png_path, buffer.picture, inputs) != 0)
+        return 1;
+    say_png_minipix_made(out, png_path, file);
+    return 0;
+}
+
+// Reads the graphic records of a .DAT file, up to the sheet's limit, and
+// counts what follows them. Gives -1 with errno on a read error.
+int read_graphics(int fd, unsigned char* graphics, sheet_library& library)
+{
+    constexpr std::size_t room = static_cast<std::size_t>(sheet_record_limit) * graphic_record_size;
+    long got = platform_read_all(fd, graphics, room);
+    if (got < 0)
+        return -1;
+    long long total = got;
+    if (static_cast<std::size_t>(got) == room) {
+        unsigned char rest[page_image_size];
+        for (;;) {
+            long more = platform_read_all(fd, rest, sizeof rest);
+            if (more < 0)
+                return -1;
+            if (more == 0)
+                break;
+            total += more;
+        }
+    }
+    long long whole = total / graphic_record_size;
+    library.graphics = graphics;
+    library.graphic_count = whole < sheet_record_limit ? static_cast<int>(whole) : sheet_record_limit;
+    library.graphics_past_limit = whole - library.graphic_count;
+    library.trailing_bytes = total % graphic_record_size;
+    return 0;
+}
+
+// Draws the contact sheet of the library file names. exists tells whether
+// something stands at file itself (a directory, or a file that is none of
+// the others), for the diagnostic when no library is there either.
+int draw_library(console& out, const png_options& options, const char* file, bool exists, input_files inputs)
+{
+    library_paths paths;
+    if (derive_library_names(file, paths) != 0) {
+        console_report(out, file, ENAMETOOLONG);
+        return 1;
+    }
+    if (!names_a_library(paths)) {
+        if (exists)
+            say_png_not_recognised(out, file, nullptr);
+        else
+            say_png_not_found(out, file, nullptr);
+        return 1;
+    }
+    bool regular = false;
+    int dat_fd = open_library_file(paths.dat, &regular);
+    if (dat_fd == -1) {
+        int error_number = errno;
+        if (error_number != ENOENT)
+            console_report(out, paths.dat, error_number);
+        else if (exists)
+            say_png_not_recognised(out, file, paths.dat);
+        else if (std::strcmp(file, paths.dat) == 0)
+            console_report(out, paths.dat, error_number);
+        else
+            say_png_not_found(out, file, paths.dat);
+        return 1;
+    }
+    add_input(inputs, dat_fd);
+
+    int failed = 0;
+    int nam_fd = open_library_file(paths.nam, &regular);
+    if (nam_fd == -1 && errno != ENOENT) {
+        console_report(out, paths.nam, errno);
+        failed = 1;
+    } else if (nam_fd != -1 && !regular) {
+        say_png_names_not_regular(out, paths.nam);
+        platform_close(nam_fd);
+        nam_fd = -1;
+        failed = 1;
+    }
+
+    sheet_library library;
+    std::unique_ptr<unsigned char[]> graphics(
+        new (std::nothrow) unsigned char[static_cast<std::size_t>(sheet_record_limit) * graphic_record_size]);
+    int read = graphics == nullptr ? (errno = ENOMEM, -1) : read_graphics(dat_fd, graphics.get(), library);
+    int read_error = errno;
+    platform_close(dat_fd);
+    if (read != 0) {
+        console_report(out, paths.dat, read_error);
+        if (nam_fd != -1)
+            platform_close(nam_fd);
+        return 1;
+    }
+
+    unsigned char names[graphics_in_sequence * name_record_size];
+    if (nam_fd != -1) {
+        add_input(inputs, nam_fd);
+        long got = platform_read_all(nam_fd, names, sizeof names);
+        if (got < 0) {
+            console_report(out, paths.nam, errno);
+            failed = 1;
+        } else {
+            library.names = names;
+            library.name_count = static_cast<int>(got / name_record_size);
+        }
+        platform_close(nam_fd);
+    }
+
+    char png_path[path_buffer_size];
+    if (png_path_of(out, options, paths.base, png_path) != 0)
+        return 1;
+    int scale = options.scale != 0 ? options.scale : 1;
+    picture_buffer sheet;
+    if (allocate_picture(out, png_path, sheet_width, contact_sheet_height(library), sheet) != 0)
+        return 1;
+    page_image scratch;
+    draw_contact_sheet(library, scratch, sheet.picture);
+    picture_buffer enlarged;
+    if (scale > 1) {
+        if (allocate_picture(out, png_path, static_cast<long long>(sheet.picture.width) * scale,
+                             static_cast<long long>(sheet.picture.height) * scale, enlarged) != 0)
+            return 1;
+        enlarge_picture(sheet.picture, scale, enlarged.picture);
+        sheet.memory.reset();
+    }
+    if (write_picture(out, png_path, scale > 1 ? enlarged.picture : sheet.picture, inputs) != 0)
+        return 1;
+    say_png_sheet_made(out, png_path, paths.dat, library.graphic_count + library.graphics_past_limit);
+    return failed;
+}
+
+bool has_minipix_trailer(const unsigned char* bytes)
+{
+    for (int i = graphic_record_size; i < minipix_file_size; ++i)
+        if (bytes[i] != 0xFF)
+            return false;
+    return true;
+}
+
+// Draws one FILE as what it is. A regular file of exactly 8192 bytes is a
+// page image, one of 576 bytes ending in FF FF FF FF a MiniPix file; any
+// other name is taken as a library's.
+int draw_file(console& out, const png_options& options, const char* file, input_files inputs)
+{
+    bool regular = false;
+    int fd = platform_open_input(file, &regular);
+    int open_error = fd == -1 ? errno : 0;
+    if (fd != -1 && regular) {
+        add_input(inputs, fd);
+        page_image bytes;
+        unsigned char beyond;
+        long got = platform_read_all(fd, bytes.data(), bytes.size());
+        long more = got == page_image_size ? platform_read_all(fd, &beyond, 1) : 0;
+        int read_error = errno;
+        platform_close(fd);
+        if (got < 0 || more < 0) {
+            console_report(out, file, read_error);
+            return 1;
+        }
+        if (got == page_image_size && more == 0)
+            return draw_page_file(out, options, file, bytes, inputs);
+        if (got == minipix_file_size && has_minipix_trailer(bytes.data()))
+            return draw_minipix_file(out, options, file, bytes.data(), inputs);
+    } else if (fd != -1) {
+        platform_close(fd);
+    } else if (open_error != ENOENT && platform_check_directory(file) != 0) {
+        console_report(out, file, open_error);
+        return 1;
+    }
+    return draw_library(out, options, file, fd != -1 || open_error != ENOENT, inputs);
+}
+
+} // namespace
+
+int run_vantrel_png(int argc, char** argv, console& out)
+{
+    png_options options;
+    switch (parse_command_line(argc, argv, options, out)) {
+    case command::help:
+        say_png_help(out);
+        return 0;
+    case command::version:
+        say_png_version(out);
+        return 0;
+    case command::usage_error:
+        return exit_usage;
+    case command::draw:
+        break;
+    }
+
+    // Room for every FILE, and the current input's own files after them.
+    const int room = options.file_count + 3;
+    std::unique_ptr<platform_file_id[]> ids(new (std::nothrow) platform_file_id[static_cast<std::size_t>(room)]);
+    if (ids == nullptr) {
+        console_report(out, "vantrel-png", ENOMEM);
+        return 1;
+    }
+    input_files every_file{ids.get(), 0};
+    for (int i = 0; i < options.file_count; ++i) {
+        bool regular = false;
+        int fd = platform_open_input(options.files[i], &regular);
+        if (fd != -1) {
+            add_input(every_file, fd);
+            platform_close(fd);
+        }
+    }
+
+    int status = 0;
+    for (int i = 0; i < options.file_count; ++i)
+        if (draw_file(out, options, options.files[i], every_file) != 0)
+            status = 1;
+    return status;
+}

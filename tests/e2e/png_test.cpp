@@ -1,0 +1,814 @@
+// End-to-end runs of vantrel-png: every picture is decoded and compared,
+// pixel by pixel, with what the page and record bits say, the contact sheet
+// with the layout the README gives for it.
+#include "e2e_support.h"
+
+#include "page_layout.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace e2e {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+struct picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> grey;
+
+    int at(int x, int y) const { return grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+};
+
+unsigned long big_endian(const bytes& data, std::size_t at)
+{
+    unsigned long value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(data[at + i]);
+    return value;
+}
+
+// Decodes a PNG file with stb_image, after checking its signature and its
+// IHDR chunk as the PNG format lays them out: 8-bit greyscale.
+picture decode(const bytes& png)
+{
+    picture p;
+    if (png.size() < 33 || png.substr(0, 8) != bytes("\x89PNG\r\n\x1a\n", 8) || png.substr(12, 4) != "IHDR") {
+        ADD_FAILURE() << "not a PNG file (" << png.size() << " bytes)";
+        return p;
+    }
+    EXPECT_EQ(static_cast<int>(png[24]), 8) << "bit depth";
+    EXPECT_EQ(static_cast<int>(png[25]), 0) << "colour type: greyscale";
+    EXPECT_EQ(static_cast<int>(png[28]), 0) << "interlace";
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
+                                                static_cast<int>(png.size()), &width, &height, &channels, 0);
+    if (data == nullptr) {
+        ADD_FAILURE() << "stb_image: " << stbi_failure_reason();
+        return p;
+    }
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(static_cast<unsigned long>(width), big_endian(png, 16));
+    EXPECT_EQ(static_cast<unsigned long>(height), big_endian(png, 20));
+    if (channels == 1) {
+        p.width = width;
+        p.height = height;
+        p.grey.assign(data, data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    }
+    stbi_image_free(data);
+    return p;
+}
+
+const unsigned char* record_bytes(const bytes& record)
+{
+    return reinterpret_cast<const unsigned char*>(record.data());
+}
+
+// Pixels of p at (x, y) of scale x scale that differ from the record's 88 x 52
+// pixels, each a scale x scale square: ink black, paper white.
+int graphic_mismatches(const picture& p, int x, int y, int scale, const bytes& record)
+{
+    int wrong = 0;
+    for (int py = 0; py < 52 * scale; ++py)
+        for (int px = 0; px < 88 * scale; ++px)
+            if (p.at(x + px, y + py) != (layout::ink(record_bytes(record), py / scale, px / scale) ? 0 : 255))
+                ++wrong;
+    return wrong;
+}
+
+// ---------------------------------------------------------------------------
+// The contact sheet's layout, as the README gives it
+
+constexpr int sheet_width = 1728;
+
+int cell_x(int n)
+{
+    return 8 + 192 * (n % 9);
+}
+
+int cell_y(int n)
+{
+    return 8 + 152 * (n / 9);
+}
+
+int sheet_height(int graphics, int notes)
+{
+    int rows = (graphics + 8) / 9;
+    return notes == 0 ? 152 * rows + 6 : 152 * rows + 18 * notes + 12;
+}
+
+// Label line 1 or 2 of cell n, and character k of a line.
+int label_y(int n, int line)
+{
+    return cell_y(n) + 110 + 18 * (line - 1);
+}
+
+int char_x(int line_x, int k)
+{
+    return line_x + 12 * k;
+}
+
+constexpr int label_room = 15 * 12; // the longest label
+
+bytes region(const picture& p, int x, int y, int width, int height)
+{
+    bytes pixels;
+    for (int py = y; py < y + height; ++py)
+        for (int px = x; px < x + width; ++px)
+            pixels += static_cast<char>(p.at(px, py));
+    return pixels;
+}
+
+bool all_white(const picture& p, int x, int y, int width, int height)
+{
+    return region(p, x, y, width, height) == bytes(static_cast<std::size_t>(width * height), '\xFF');
+}
+
+// Glyphs as they must look: 5 x 7, '#' black; the sheet draws them at 2.
+using glyph = std::vector<std::string>;
+const glyph glyph_one = {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."};
+const glyph glyph_a = {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"};
+const glyph glyph_h = {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"};
+const glyph glyph_dash = {".....", ".....", ".....", "#####", ".....", ".....", "....."};
+
+// Pixels of the character at (x, y) that differ from the glyph at 2, with
+// the two columns after it, between it and the next, white.
+int glyph_mismatches(const picture& p, int x, int y, const glyph& g)
+{
+    int wrong = 0;
+    for (int py = 0; py < 14; ++py)
+        for (int px = 0; px < 12; ++px) {
+            bool black = px < 10 && g[static_cast<std::size_t>(py / 2)][static_cast<std::size_t>(px / 2)] == '#';
+            if (p.at(x + px, y + py) != (black ? 0 : 255))
+                ++wrong;
+        }
+    return wrong;
+}
+
+// ---------------------------------------------------------------------------
+// Fixtures
+
+const std::string usage_line = "usage: vantrel-png [-o OUT.png] [--scale N] FILE...\n";
+
+std::string png_note(const std::string& name, const std::string& reason)
+{
+    return console("vantrel-png: " + name + ": " + reason + "\n");
+}
+
+std::string png_report(const std::string& name, int error_number)
+{
+    return png_note(name, std::strerror(error_number));
+}
+
+std::string not_recognised(const std::string& name, const std::string& dat)
+{
+    return png_note(name, "not a page image (8192 bytes), a MiniPix file (576 bytes ending in FF FF FF FF) or a "
+                          "library" +
+                              (dat.empty() ? std::string() : " (no " + dat + ")"));
+}
+
+bytes names(const std::vector<std::string>& texts)
+{
+    bytes all;
+    for (const auto& text : texts)
+        all += name_record(text);
+    return all;
+}
+
+// A page image of 8192 bytes of every bit pattern, bit 7 included.
+bytes random_page()
+{
+    return graphics(100, 15).substr(0, 8192);
+}
+
+class PngRun : public VantrelRun {
+protected:
+    run_result png(const std::vector<std::string>& args, const run_limits& limits = {})
+    {
+        return run_tool("vantrel-png", args, limits);
+    }
+
+    picture decoded(const std::string& relative) { return decode(read_file(work / relative)); }
+
+    // Draws the library ART of these bytes and this .NAM file (none when
+    // nam is null) and gives its decoded sheet.
+    picture sheet_of(const bytes& library, const bytes* nam, const std::vector<std::string>& options = {})
+    {
+        put("ART.DAT", library);
+        if (nam != nullptr)
+            put("ART.NAM", *nam);
+        std::vector<std::string> args = options;
+        args.push_back("ART");
+        run_result r = png(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        return decoded("ART.png");
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Page images and MiniPix files
+
+TEST_F(PngRun, PageImageShowsEveryPixelOfItsBits)
+{
+    const bytes page = random_page();
+    put("SET.A", page);
+    run_result r = png({"SET.A"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("SET.A.png: page image SET.A\n"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files().size(), 2u);
+    EXPECT_EQ(files()["SET.A"], page);
+
+    picture p = decoded("SET.A.png");
+    ASSERT_EQ(p.width, 560);
+    ASSERT_EQ(p.height, 384);
+    const auto* bits = record_bytes(page);
+    int wrong = 0;
+    for (int y = 0; y < 384; ++y)
+        for (int x = 0; x < 560; ++x)
+            if (p.at(x, y) != (layout::lit(bits, x / 2, y / 2) ? 255 : 0))
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(PngRun, PageImageBit7AndUnusedBytesMakeNoPixel)
+{
+    const bytes page = random_page();
+    bytes other = page;
+    for (auto& byte : other)
+        byte = static_cast<char>(byte ^ 0x80);
+    // The last 8 bytes of every 128-byte block belong to no line.
+    for (std::size_t block = 0; block < 64; ++block)
+        for (std::size_t i = 120; i < 128; ++i)
+            other[block * 128 + i] = static_cast<char>(~other[block * 128 + i]);
+    put("SET.A", page);
+    put("SET.B", other);
+    run_result r = png({"SET.A", "SET.B"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(work / "SET.A.png"), read_file(work / "SET.B.png"));
+
+    // A cleared page is all dark, whatever bit 7 holds.
+    put("DARK", bytes(8192, '\x80'));
+    put("LIT", bytes(8192, '\x7F'));
+    r = png({"--scale", "1", "DARK", "LIT"});
+    EXPECT_EQ(r.status, 0);
+    picture dark = decoded("DARK.png");
+    picture lit = decoded("LIT.png");
+    EXPECT_EQ(dark.grey, std::vector<unsigned char>(280 * 192, 0));
+    EXPECT_EQ(lit.grey, std::vector<unsigned char>(280 * 192, 255));
+}
+
+TEST_F(PngRun, MiniPixFileShowsItsGraphicInkBlackOnWhite)
+{
+    const bytes record = graphic(7);
+    put("HEART", minipix_of(record));
+    run_result r = png({"HEART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("HEART.png: MiniPix file HEART\n"));
+    EXPECT_EQ(r.err, "");
+    picture p = decoded("HEART.png");
+    ASSERT_EQ(p.width, 176);
+    ASSERT_EQ(p.height, 104);
+    EXPECT_EQ(graphic_mismatches(p, 0, 0, 2, record), 0);
+}
+
+TEST_F(PngRun, ScaleEnlargesByWholePixels)
+{
+    const bytes page = random_page();
+    const bytes record = graphic(3);
+    put("SET.A", page);
+    put("PIC.A1", minipix_of(record));
+    struct scale_case {
+        std::vector<std::string> args;
+        std::string png;
+        int width;
+        int height;
+        int scale;
+    };
+    const scale_case cases[] = {
+        {{"--scale", "1", "SET.A"}, "SET.A.png", 280, 192, 1},
+        {{"--scale=3", "SET.A"}, "SET.A.png", 840, 576, 3},
+        {{"SET.A", "--scale", "8"}, "SET.A.png", 2240, 1536, 8},
+        {{"--scale", "1", "PIC.A1"}, "PIC.A1.png", 88, 52, 1},
+        {{"--scale", "5", "PIC.A1"}, "PIC.A1.png", 440, 260, 5},
+    };
+    for (const auto& c : cases) {
+        run_result r = png(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[1];
+        picture p = decoded(c.png);
+        ASSERT_EQ(p.width, c.width) << c.args[1];
+        ASSERT_EQ(p.height, c.height) << c.args[1];
+        if (c.png == "PIC.A1.png") {
+            EXPECT_EQ(graphic_mismatches(p, 0, 0, c.scale, record), 0) << c.args[1];
+            continue;
+        }
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (p.at(x, y) != (layout::lit(record_bytes(page), x / c.scale, y / c.scale) ? 255 : 0))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0) << c.args[1];
+    }
+
+    // A contact sheet is drawn at 1 unless asked, its graphics at 2.
+    const bytes library = graphics(1, 2);
+    picture one = sheet_of(library, nullptr);
+    picture two = sheet_of(library, nullptr, {"--scale", "2"});
+    ASSERT_EQ(one.width, sheet_width);
+    ASSERT_EQ(two.width, 2 * sheet_width);
+    ASSERT_EQ(two.height, 2 * one.height);
+    int wrong = 0;
+    for (int y = 0; y < two.height; ++y)
+        for (int x = 0; x < two.width; ++x)
+            if (two.at(x, y) != one.at(x / 2, y / 2))
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(graphic_mismatches(two, 2 * cell_x(1), 2 * cell_y(1), 4, graphic(2)), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Contact sheets
+
+TEST_F(PngRun, ContactSheetShowsEveryGraphicInRowsOfNine)
+{
+    const bytes library = graphics(1, 12);
+    const bytes nam = names({"ONE", "TWO"});
+    picture p = sheet_of(library, &nam);
+    ASSERT_EQ(p.width, sheet_width);
+    ASSERT_EQ(p.height, sheet_height(12, 0));
+    ASSERT_EQ(p.height, 310);
+    for (int n = 0; n < 12; ++n) {
+        EXPECT_EQ(graphic_mismatches(p, cell_x(n), cell_y(n), 2, graphic(n + 1)), 0) << "graphic " << n + 1;
+        EXPECT_FALSE(all_white(p, cell_x(n), label_y(n, 1), label_room, 14)) << "label of graphic " << n + 1;
+    }
+    // The places past the last graphic stay empty, labels and all.
+    for (int n = 12; n < 18; ++n)
+        EXPECT_TRUE(all_white(p, cell_x(n) - 1, cell_y(n) - 1, 178, 142)) << "place " << n + 1;
+    // Each graphic is framed in grey, one pixel outside it.
+    EXPECT_EQ(p.at(cell_x(4) - 1, cell_y(4) + 10), 160);
+    EXPECT_EQ(p.at(cell_x(4) + 176, cell_y(4) + 10), 160);
+    EXPECT_EQ(p.at(cell_x(4) + 10, cell_y(4) - 1), 160);
+    EXPECT_EQ(p.at(cell_x(4) + 10, cell_y(4) + 104), 160);
+    EXPECT_EQ(p.at(cell_x(4) - 2, cell_y(4) + 10), 255);
+}
+
+TEST_F(PngRun, LabelsShowNumberPlaceAndMiniPixName)
+{
+    const bytes library = graphics(1, 8);
+    // Graphic 2 and 5 give the same file, BIG.CAT; the later one's is left.
+    const bytes nam = names({"HEART", "Big Cat", "set a", "", "BIG CAT", "!!!", "HEART2"});
+    picture p = sheet_of(library, &nam);
+    ASSERT_EQ(p.height, sheet_height(8, 0));
+
+    // Line 1 of graphic 1 is "1 A1".
+    const int x0 = cell_x(0);
+    const int y0 = label_y(0, 1);
+    EXPECT_EQ(glyph_mismatches(p, char_x(x0, 0), y0, glyph_one), 0);
+    EXPECT_TRUE(all_white(p, char_x(x0, 1), y0, 12, 14));
+    EXPECT_EQ(glyph_mismatches(p, char_x(x0, 2), y0, glyph_a), 0);
+    EXPECT_EQ(glyph_mismatches(p, char_x(x0, 3), y0, glyph_one), 0);
+    EXPECT_TRUE(all_white(p, char_x(x0, 4), y0, label_room - 48, 14));
+    // Line 2 of graphic 1 is "HEART", starting under the number.
+    EXPECT_EQ(glyph_mismatches(p, char_x(x0, 0), label_y(0, 2), glyph_h), 0);
+    EXPECT_FALSE(all_white(p, char_x(x0, 4), label_y(0, 2), 10, 14));
+    EXPECT_TRUE(all_white(p, char_x(x0, 5), label_y(0, 2), label_room - 60, 14));
+
+    auto line = [&](int n, int which) { return region(p, cell_x(n), label_y(n, which), label_room, 14); };
+    const bytes blank(static_cast<std::size_t>(label_room * 14), '\xFF');
+    // Names that give a file show it; different names differ.
+    EXPECT_NE(line(0, 2), blank);
+    EXPECT_NE(line(1, 2), blank);
+    EXPECT_NE(line(0, 2), line(1, 2));
+    EXPECT_NE(line(0, 2), line(6, 2)); // HEART, HEART2
+    // No name shown: the name of a page image, an empty name, one of
+    // punctuation only, and no name record at all.
+    EXPECT_EQ(line(2, 2), blank);
+    EXPECT_EQ(line(3, 2), blank);
+    EXPECT_EQ(line(5, 2), blank);
+    EXPECT_EQ(line(7, 2), blank);
+    // BIG.CAT twice: the same name, and the earlier one is marked replaced
+    // ("2 A2 REPLACED") where the later has nothing after its place ("5 A5").
+    EXPECT_EQ(line(1, 2), line(4, 2));
+    EXPECT_FALSE(all_white(p, char_x(cell_x(1), 5), label_y(1, 1), 12 * 8, 14));
+    EXPECT_TRUE(all_white(p, char_x(cell_x(4), 4), label_y(4, 1), label_room - 48, 14));
+    EXPECT_TRUE(all_white(p, char_x(cell_x(0), 4), label_y(0, 1), label_room - 48, 14));
+}
+
+TEST_F(PngRun, GraphicsPastThe291stAreDrawnAsNotConverted)
+{
+    const bytes library = graphics(1, 300);
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 300; ++n)
+        texts.push_back(std::to_string(n).insert(0, 1, 'G')); // (GCC 12 warns wrongly of "G" + ...)
+    const bytes nam = names(texts);
+    picture p = sheet_of(library, &nam);
+    ASSERT_EQ(p.height, sheet_height(300, 0));
+    for (int n : {0, 200, 290, 291, 299})
+        EXPECT_EQ(graphic_mismatches(p, cell_x(n), cell_y(n), 2, graphic(n + 1)), 0) << "graphic " << n + 1;
+    // "291 99" and its name; "292 -" without one, though it has a name record.
+    EXPECT_FALSE(all_white(p, cell_x(290), label_y(290, 2), label_room, 14));
+    EXPECT_NE(glyph_mismatches(p, char_x(cell_x(290), 4), label_y(290, 1), glyph_dash), 0);
+    for (int n : {291, 299}) {
+        EXPECT_EQ(glyph_mismatches(p, char_x(cell_x(n), 4), label_y(n, 1), glyph_dash), 0) << n + 1;
+        EXPECT_TRUE(all_white(p, cell_x(n), label_y(n, 2), label_room, 14)) << n + 1;
+    }
+}
+
+TEST_F(PngRun, NotesUnderTheSheetTellWhatItDoesNotShow)
+{
+    struct note_case {
+        const char* what;
+        bytes library;
+        int graphics; // drawn
+        int notes;
+    };
+    const note_case cases[] = {
+        {"whole records only", graphics(1, 3), 3, 0},
+        {"a trailing piece", graphics(1, 3) + bytes(100, 'x'), 3, 1},
+        {"a trailing piece of 571 bytes", graphics(1, 9) + graphic(10).substr(0, 571), 9, 1},
+        {"no graphics", "", 0, 1},
+        {"a trailing piece and no graphics", bytes(50, 'x'), 0, 2},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        picture p = sheet_of(c.library, nullptr);
+        ASSERT_EQ(p.width, sheet_width) << c.what;
+        ASSERT_EQ(p.height, sheet_height(c.graphics, c.notes)) << c.what;
+        const int notes_top = 8 + 152 * ((c.graphics + 8) / 9);
+        for (int k = 0; k < c.notes; ++k)
+            EXPECT_FALSE(all_white(p, 8, notes_top + 18 * k, 400, 14)) << c.what << ", note " << k;
+        if (c.notes == 0) {
+            EXPECT_TRUE(all_white(p, 0, p.height - 8, sheet_width, 8)) << c.what;
+        }
+    }
+
+    // The trailing piece's note begins "A TRAILING PIECE".
+    fs::remove_all(work);
+    fs::create_directory(work);
+    picture p = sheet_of(graphics(1, 1) + "x", nullptr);
+    EXPECT_EQ(glyph_mismatches(p, 8, 8 + 152, glyph_a), 0);
+    EXPECT_TRUE(all_white(p, 8 + 12, 8 + 152, 12, 14));
+}
+
+TEST_F(PngRun, ContactSheetStopsAtItsLimitAndSaysSo)
+{
+    const bytes library = graphics(1, 1001) + "abc";
+    picture p = sheet_of(library, nullptr);
+    ASSERT_EQ(p.width, sheet_width);
+    ASSERT_EQ(p.height, sheet_height(1000, 2));
+    EXPECT_EQ(graphic_mismatches(p, cell_x(999), cell_y(999), 2, graphic(1000)), 0);
+    EXPECT_TRUE(all_white(p, cell_x(1000), cell_y(1000), 176, 104));
+    const int notes_top = 8 + 152 * 112;
+    EXPECT_FALSE(all_white(p, 8, notes_top, 400, 14));
+    EXPECT_FALSE(all_white(p, 8, notes_top + 18, 400, 14));
+}
+
+TEST_F(PngRun, SampleLibraryShowsItsTwelveGraphicsWithNames)
+{
+    const fs::path examples = fs::path(VANTREL_SOURCE_DIR) / "examples";
+    const bytes library = read_file(examples / "SAMPLER.DAT");
+    const bytes nam = read_file(examples / "SAMPLER.NAM");
+    ASSERT_EQ(library.size(), 12u * 572u);
+    picture p = sheet_of(library, &nam);
+    ASSERT_EQ(p.height, sheet_height(12, 0));
+    for (int n = 0; n < 12; ++n) {
+        EXPECT_EQ(graphic_mismatches(p, cell_x(n), cell_y(n), 2, library.substr(static_cast<std::size_t>(n) * 572, 572)),
+                  0)
+            << "graphic " << n + 1;
+        EXPECT_FALSE(all_white(p, cell_x(n), label_y(n, 2), label_room, 14)) << "name of graphic " << n + 1;
+    }
+}
+
+// The pictures in the README are what vantrel-png makes of the sample
+// library now. To make them again after a change, from the top of the
+// checkout:
+//   build/default/bin/vantrel examples/SAMPLER
+//   build/default/bin/vantrel-png -o docs/sampler.png examples/SAMPLER
+//   build/default/bin/vantrel-png -o docs/sampler-set-a.png examples/SAMPLER/SET.A
+TEST_F(PngRun, ReadmePicturesAreUpToDate)
+{
+    const fs::path source = VANTREL_SOURCE_DIR;
+    put("SAMPLER.DAT", read_file(source / "examples" / "SAMPLER.DAT"));
+    put("SAMPLER.NAM", read_file(source / "examples" / "SAMPLER.NAM"));
+    run_result converted = run({"SAMPLER"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    // SAMPLER is now the directory of page images: still the library's name.
+    run_result r = png({"SAMPLER", in_directory("SAMPLER", "SET.A")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("SAMPLER.png: contact sheet of SAMPLER.DAT, 12 graphics\n" +
+                             in_directory("SAMPLER", "SET.A") + ".png: page image " +
+                             in_directory("SAMPLER", "SET.A") + "\n"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(work / "SAMPLER.png") == read_file(source / "docs" / "sampler.png"))
+        << "docs/sampler.png is out of date: make it again as this test's comment says";
+    EXPECT_TRUE(read_file(work / "SAMPLER" / "SET.A.png") == read_file(source / "docs" / "sampler-set-a.png"))
+        << "docs/sampler-set-a.png is out of date: make it again as this test's comment says";
+}
+
+// ---------------------------------------------------------------------------
+// Names, inputs and outputs
+
+TEST_F(PngRun, LibraryIsNamedAsForVantrel)
+{
+    struct name_case {
+        std::string put_dat;
+        std::string argument;
+        std::string png;
+        std::string dat_shown;
+    };
+    const name_case cases[] = {
+        {"ART.DAT", "ART", "ART.png", "ART.DAT"},
+        {"ART.DAT", "ART.DAT", "ART.png", "ART.DAT"},
+        {"ART.DAT", "ART.XYZ", "ART.png", "ART.DAT"},
+        {"dir.v2/ART.DAT", "dir.v2/ART", "dir.v2/ART.png", "dir.v2/ART.DAT"},
+#ifndef _WIN32
+        {"ART.dat", "ART", "ART.png", "ART.dat"}, // the lower-case suffix, where names have case
+#endif
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const bytes library = graphics(1, 3);
+        put(c.put_dat, library);
+        run_result r = png({c.argument});
+        EXPECT_EQ(r.status, 0) << c.argument;
+        EXPECT_EQ(r.out, console(c.png + ": contact sheet of " + c.dat_shown + ", 3 graphics\n")) << c.argument;
+        EXPECT_EQ(r.err, "") << c.argument;
+        auto made = files();
+        EXPECT_EQ(made.size(), c.put_dat.find('/') != std::string::npos ? 3u : 2u) << c.argument;
+        ASSERT_EQ(made.count(c.png), 1u) << c.argument;
+        picture p = decode(made[c.png]);
+        ASSERT_EQ(p.height, sheet_height(3, 0));
+        EXPECT_EQ(graphic_mismatches(p, cell_x(2), cell_y(2), 2, graphic(3)), 0) << c.argument;
+    }
+}
+
+TEST_F(PngRun, NamesFileWithALowerCaseSuffixIsRead)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "names have no case here";
+#else
+    put("ART.DAT", graphics(1, 2));
+    put("ART.nam", names({"HEART", "STAR"}));
+    put("PLAIN.DAT", graphics(1, 2));
+    ASSERT_EQ(png({"ART", "PLAIN"}).status, 0);
+    picture named = decoded("ART.png");
+    picture plain = decoded("PLAIN.png");
+    EXPECT_FALSE(all_white(named, cell_x(1), label_y(1, 2), label_room, 14));
+    EXPECT_TRUE(all_white(plain, cell_x(1), label_y(1, 2), label_room, 14));
+#endif
+}
+
+TEST_F(PngRun, OutputOptionAndSeveralInputs)
+{
+    const bytes page = random_page();
+    put("ART.DAT", graphics(1, 2));
+    put("ART/SET.A", page);
+    put("ART/HEART", minipix_of(graphic(1)));
+    fs::create_directory(work / "pics");
+
+    run_result r = png({"-o", in_directory("pics", "page.png"), in_directory("ART", "SET.A")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(in_directory("pics", "page.png") + ": page image " + in_directory("ART", "SET.A") + "\n"));
+    picture p = decoded("pics/page.png");
+    EXPECT_EQ(p.width, 560);
+
+    r = png({in_directory("ART", "SET.A"), "ART", in_directory("ART", "HEART")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(in_directory("ART", "SET.A") + ".png: page image " + in_directory("ART", "SET.A") +
+                             "\nART.png: contact sheet of ART.DAT, 2 graphics\n" + in_directory("ART", "HEART") +
+                             ".png: MiniPix file " + in_directory("ART", "HEART") + "\n"));
+    EXPECT_EQ(r.err, "");
+    auto made = files();
+    EXPECT_EQ(made.size(), 9u);
+    EXPECT_EQ(made.count("ART/SET.A.png"), 1u);
+    EXPECT_EQ(made.count("ART/HEART.png"), 1u);
+    EXPECT_EQ(made.count("ART.png"), 1u);
+    EXPECT_EQ(made["ART/SET.A.png"], made["pics/page.png"]);
+
+    // "-oNAME" and "--" before a FILE that starts with '-'.
+    put("-A", page);
+    r = png({"-oout.png", "--", "-A"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(work / "out.png"), made["pics/page.png"]);
+}
+
+TEST_F(PngRun, UsageErrorsMakeNothing)
+{
+    put("SET.A", random_page());
+    put("HEART", minipix_of(graphic(1)));
+    struct usage_case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const usage_case cases[] = {
+        {{}, "no FILE to draw"},
+        {{"--scale", "2"}, "no FILE to draw"},
+        {{"-x", "SET.A"}, "-x: unknown option"},
+        {{"SET.A", "--bogus"}, "--bogus: unknown option"},
+        {{"--scale", "0", "SET.A"}, "--scale 0: not a whole number from 1 to 8"},
+        {{"--scale", "9", "SET.A"}, "--scale 9: not a whole number from 1 to 8"},
+        {{"--scale", "x", "SET.A"}, "--scale x: not a whole number from 1 to 8"},
+        {{"--scale", "2x", "SET.A"}, "--scale 2x: not a whole number from 1 to 8"},
+        {{"--scale", "", "SET.A"}, "--scale : not a whole number from 1 to 8"},
+        {{"--scale=12", "SET.A"}, "--scale 12: not a whole number from 1 to 8"},
+        {{"--scale=-1", "SET.A"}, "--scale -1: not a whole number from 1 to 8"},
+        {{"SET.A", "--scale"}, "--scale: needs an argument"},
+        {{"SET.A", "-o"}, "-o: needs an argument"},
+        {{"-o", "x.png", "SET.A", "HEART"}, "-o: names one picture, but several FILEs are given"},
+    };
+    const auto before = files();
+    for (const auto& c : cases) {
+        run_result r = png(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_EQ(r.err, console("vantrel-png: " + c.message + "\n" + usage_line)) << c.message;
+    }
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(PngRun, HelpAndVersion)
+{
+    put("SET.A", random_page());
+    run_result r = png({"--help", "SET.A"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(console("Usage: vantrel-png [-o OUT.png] [--scale N] FILE...\n"), 0), 0u) << r.out;
+    for (const char* option : {"-o OUT.png", "--scale N", "--help", "--version"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    r = png({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("vantrel-png (Vantrel) 1.0\n"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files().size(), 1u);
+}
+
+TEST_F(PngRun, FilesThatAreNoneOfTheKindsAreRefused)
+{
+    bytes near_minipix = minipix_of(graphic(1));
+    near_minipix[575] = '\xFE';
+    put("notes.txt", "some text");
+    put("NEAR", near_minipix);
+    put("LONG", random_page() + "x");
+    put("SHORT", random_page().substr(0, 8191));
+    fs::create_directory(work / "FOLDER");
+    struct refused_case {
+        std::string argument;
+        std::string err;
+    };
+    const refused_case cases[] = {
+        {"notes.txt", not_recognised("notes.txt", "notes.DAT")},
+        {"NEAR", not_recognised("NEAR", "NEAR.DAT")},
+        {"LONG", not_recognised("LONG", "LONG.DAT")},
+        {"SHORT", not_recognised("SHORT", "SHORT.DAT")},
+        {"FOLDER", not_recognised("FOLDER", "FOLDER.DAT")},
+        {".", not_recognised(".", "")},
+        {"SET.Q", png_note("SET.Q", "no such file, nor a library SET.DAT")},
+        {"ART", png_note("ART", "no such file, nor a library ART.DAT")},
+        {"ART.DAT", png_report("ART.DAT", ENOENT)},
+    };
+    const auto before = files();
+    for (const auto& c : cases) {
+        run_result r = png({c.argument});
+        EXPECT_EQ(r.status, 1) << c.argument;
+        EXPECT_EQ(r.out, "") << c.argument;
+        EXPECT_EQ(r.err, c.err) << c.argument;
+    }
+    EXPECT_EQ(files(), before);
+
+    // The others are drawn all the same.
+    put("SET.A", random_page());
+    run_result r = png({"notes.txt", "SET.A"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console("SET.A.png: page image SET.A\n"));
+    EXPECT_EQ(r.err, not_recognised("notes.txt", "notes.DAT"));
+    EXPECT_EQ(files().count("SET.A.png"), 1u);
+}
+
+TEST_F(PngRun, LibraryFilesThatCannotBeReadAreReported)
+{
+    // A .NAM file that is no regular file: the sheet is drawn without names.
+    put("ART.DAT", graphics(1, 2));
+    fs::create_directory(work / "ART.NAM");
+    run_result r = png({"ART"});
+    EXPECT_EQ(r.status, 1);
+#ifdef _WIN32
+    EXPECT_EQ(r.err, png_report("ART.NAM", EACCES)); // what Windows says of opening a directory
+#else
+    EXPECT_EQ(r.err, png_note("ART.NAM", "not a regular file; the graphics are drawn without names"));
+#endif
+    EXPECT_EQ(r.out, console("ART.png: contact sheet of ART.DAT, 2 graphics\n"));
+    picture p = decoded("ART.png");
+    EXPECT_EQ(graphic_mismatches(p, cell_x(1), cell_y(1), 2, graphic(2)), 0);
+    EXPECT_TRUE(all_white(p, cell_x(0), label_y(0, 2), label_room, 14));
+
+    // A .DAT file that cannot be read: nothing is drawn.
+    fs::create_directory(work / "PICS.DAT");
+    r = png({"PICS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+#ifdef _WIN32
+    EXPECT_EQ(r.err, png_report("PICS.DAT", EACCES));
+#else
+    EXPECT_EQ(r.err, png_report("PICS.DAT", EISDIR));
+#endif
+    EXPECT_EQ(files().count("PICS.png"), 0u);
+}
+
+TEST_F(PngRun, FileOf576BytesWithoutTheTrailerNamedAsALibraryIsOne)
+{
+    // One graphic and a trailing piece of 4 bytes that are not FF FF FF FF.
+    bytes library = graphic(1) + "ABCD";
+    picture p = sheet_of(library, nullptr);
+    ASSERT_EQ(p.height, sheet_height(1, 1));
+    EXPECT_EQ(graphic_mismatches(p, cell_x(0), cell_y(0), 2, graphic(1)), 0);
+}
+
+TEST_F(PngRun, AnInputIsNeverReplaced)
+{
+    const bytes page = random_page();
+    const bytes library = graphics(1, 2);
+    const bytes nam = names({"ONE", "TWO"});
+    put("SET.A", page);
+    put("ART.DAT", library);
+    put("ART.NAM", nam);
+    put("SET.B", page);
+    put("SET.B.png", page); // a page image too, given as a FILE after SET.B
+    struct input_case {
+        std::vector<std::string> args;
+        std::string refused;
+    };
+    const input_case cases[] = {
+        {{"-o", "SET.A", "SET.A"}, "SET.A"},
+        {{"-o", "ART.DAT", "ART"}, "ART.DAT"},
+        {{"-o", "ART.NAM", "ART"}, "ART.NAM"},
+        {{"-o", "ART.NAM", "ART.DAT"}, "ART.NAM"},
+    };
+    for (const auto& c : cases) {
+        const auto before = files();
+        run_result r = png(c.args);
+        EXPECT_EQ(r.status, 1) << c.refused;
+        EXPECT_EQ(r.out, "") << c.refused;
+        EXPECT_EQ(r.err, png_note(c.refused, "is one of the input files; not replaced")) << c.refused;
+        EXPECT_EQ(files(), before) << c.refused;
+    }
+
+    run_result r = png({"SET.B", "SET.B.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console("SET.B.png.png: page image SET.B.png\n"));
+    EXPECT_EQ(r.err, png_note("SET.B.png", "is one of the input files; not replaced"));
+    EXPECT_EQ(files()["SET.B.png"], page);
+    EXPECT_EQ(files().count("SET.B.png.png"), 1u);
+}
+
+TEST_F(PngRun, PictureThatCannotBeWrittenLeavesNothing)
+{
+    put("SET.A", random_page());
+    fs::create_directory(work / "SET.A.png");
+    run_result r = png({"SET.A"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+#ifdef _WIN32
+    EXPECT_EQ(r.err, png_report("SET.A.png", EACCES));
+#else
+    EXPECT_EQ(r.err, png_report("SET.A.png", EISDIR));
+#endif
+    EXPECT_EQ(files().size(), 2u);
+
+    const run_limits small{1000, false};
+    if (!limits_supported(small))
+        return;
+    fs::remove(work / "SET.A.png");
+    r = png({"SET.A"}, small);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, png_report("SET.A.png", EFBIG));
+    EXPECT_EQ(files(), (std::map<std::string, bytes>{{"SET.A", random_page()}}));
+}
+
+TEST_F(PngRun, StandardOutputThatCannotBeWrittenIsAFailure)
+{
+    const run_limits full{-1, true};
+    if (!limits_supported(full))
+        GTEST_SKIP() << "no full device";
+    put("SET.A", random_page());
+    run_result r = png({"SET.A"}, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, png_report("standard output", ENOSPC));
+    EXPECT_EQ(files().count("SET.A.png"), 1u);
+}
+
+} // namespace
+} // namespace e2e
