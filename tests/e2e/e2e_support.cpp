@@ -172,13 +172,19 @@ std::map<std::string, bytes> tree(const fs::path& root)
 {
     std::map<std::string, bytes> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string name = fs::relative(entry.path(), root).generic_string();
+        std::u8string wide = fs::relative(entry.path(), root).generic_u8string();
+        std::string name(wide.begin(), wide.end());
         if (entry.is_directory())
             found[name + "/"] = "";
         else
             found[name] = read_file(entry.path());
     }
     return found;
+}
+
+fs::path utf8_path(const std::string& text)
+{
+    return fs::path(std::u8string(text.begin(), text.end()));
 }
 
 bytes read_file(const fs::path& path)
@@ -225,7 +231,7 @@ run_result VantrelRun::run_tool(const std::string& program, const std::vector<st
 
 void VantrelRun::put(const std::string& relative, const bytes& content)
 {
-    fs::path path = work / relative;
+    fs::path path = work / utf8_path(relative);
     if (path.has_parent_path())
         fs::create_directories(path.parent_path());
     write_file(path, content);

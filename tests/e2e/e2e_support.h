@@ -90,9 +90,12 @@ int add_set_files(std::map<std::string, bytes>& files, const std::string& dir, c
 extern const std::string set_letters;
 int set_size(char letter);
 
-// Every file below root as relative path -> content; a directory is listed
-// as "path/" with empty content.
+// Every file below root as relative path (UTF-8) -> content; a directory is
+// listed as "path/" with empty content.
 std::map<std::string, bytes> tree(const fs::path& root);
+
+// A path from UTF-8 text, on every platform.
+fs::path utf8_path(const std::string& text);
 
 bytes read_file(const fs::path& path);
 void write_file(const fs::path& path, const bytes& content);

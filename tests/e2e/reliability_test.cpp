@@ -26,7 +26,7 @@ bytes names(const std::vector<std::string>& texts)
 }
 
 // "G1", "G2", ...
-std::string numbered(int n)
+[[maybe_unused]] std::string numbered(int n)
 {
     std::string name = std::to_string(n);
     name.insert(0, 1, 'G');
@@ -34,7 +34,7 @@ std::string numbered(int n)
 }
 
 // Whether any file below root has a temporary file's name.
-bool temporary_files_left(const std::map<std::string, bytes>& files)
+[[maybe_unused]] bool temporary_files_left(const std::map<std::string, bytes>& files)
 {
     for (const auto& [name, content] : files)
         if (name.find(".vantrel-") != std::string::npos)
@@ -157,7 +157,12 @@ TEST_F(ReliabilityRun, ControlBytesOfNamesAreShownAsQuestionMarks)
     run_result r = run({name});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, console(banner() + "Unable to open X?Done! 9 images created?[2K?.DAT.\n"));
-    EXPECT_EQ(r.err, diagnostic("X?Done! 9 images created?[2K?.DAT", ENOENT));
+#ifdef _WIN32
+    const int refused = EINVAL; // Windows has no file names with control bytes
+#else
+    const int refused = ENOENT;
+#endif
+    EXPECT_EQ(r.err, diagnostic("X?Done! 9 images created?[2K?.DAT", refused));
 }
 
 TEST_F(ReliabilityRun, DeviceNamesIncludeComZeroAndLptZero)

@@ -81,22 +81,27 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
         return result;
     }
 
-    STARTUPINFOA startup{};
+    // The arguments are UTF-8; the child gets them as the system's UTF-16.
+    std::wstring wide_command_line(static_cast<std::size_t>(
+                                       MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, nullptr, 0)),
+                                   L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, wide_command_line.data(),
+                        static_cast<int>(wide_command_line.size()));
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION child{};
-    std::string work_path = work.string();
     // The child inherits this process's environment, with the settings asked
     // for in place while it starts.
     for (const auto& setting : limits.environment) {
         std::size_t equals = setting.find('=');
         SetEnvironmentVariableA(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str());
     }
-    BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  work_path.c_str(), &startup, &child);
+    BOOL started = CreateProcessW(program_path(name).wstring().c_str(), wide_command_line.data(), nullptr, nullptr,
+                                  TRUE, 0, nullptr, work.wstring().c_str(), &startup, &child);
     for (const auto& setting : limits.environment)
         SetEnvironmentVariableA(setting.substr(0, setting.find('=')).c_str(), nullptr);
     CloseHandle(in);
