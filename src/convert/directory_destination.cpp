@@ -31,7 +31,8 @@ const char* directory_destination::path_of(const char* name)
 int directory_destination::begin()
 {
     // An output directory that is already there is used as it is.
-    if (platform_make_directory(directory_) != 0) {
+    fresh_ = platform_make_directory(directory_) == 0;
+    if (!fresh_) {
         int make_error = errno;
         if (platform_check_directory(directory_) != 0) {
             console_report(out_, directory_, make_error != EEXIST ? make_error : errno);
@@ -51,16 +52,6 @@ int directory_destination::write_and_commit(platform_temp_file& temp, const char
         console_report_in(out_, directory_, name, error_number);
         return -1;
     }
-    platform_file_id there;
-    if (platform_path_file_id(path, there) == 0) {
-        for (int i = 0; i < input_count_; ++i) {
-            if (inputs_[i].device == there.device && inputs_[i].file == there.file) {
-                platform_discard_temp(temp);
-                console_note_in(out_, directory_, name, "is a file of the library being read; not replaced");
-                return -1;
-            }
-        }
-    }
     if (platform_commit_temp(temp, path) != 0) {
         console_report_in(out_, directory_, name, errno);
         return -1;
@@ -68,11 +59,34 @@ int directory_destination::write_and_commit(platform_temp_file& temp, const char
     return 0;
 }
 
+// Gives 0 when a file may be put at path, for name: -1 when a directory
+// stands there (with its reason in errno) or a file of the library being
+// read, which is reported and gives errno 0. A directory that this run made
+// holds nothing else, so there is nothing to look at.
+int directory_destination::check_place(const char* name, const char* path)
+{
+    // In a directory this run made, nothing stands but what the run put there.
+    if (fresh_)
+        return 0;
+    platform_file_id standing;
+    if (platform_check_replaceable(path, &standing) != 0)
+        return -1;
+    for (int i = 0; i < input_count_; ++i) {
+        if (inputs_[i].device == standing.device && inputs_[i].file == standing.file) {
+            console_note_in(out_, directory_, name, "is a file of the library being read; not replaced");
+            errno = 0;
+            return -1;
+        }
+    }
+    return 0;
+}
+
 int directory_destination::open_page(const char* name)
 {
     const char* path = path_of(name);
-    if (platform_check_replaceable(path) != 0 || platform_create_temp(path, page_) != 0) {
-        console_report_in(out_, directory_, name, errno);
+    if (check_place(name, path) != 0 || platform_create_temp(path, page_) != 0) {
+        if (errno != 0)
+            console_report_in(out_, directory_, name, errno);
         return -1;
     }
     return 0;
@@ -88,8 +102,10 @@ minipix_result directory_destination::put_minipix(const char* name, const minipi
     // A name that cannot be a file here gives no MiniPix file, and is no
     // failure: a device on Windows, or a directory standing at the name.
     const char* path = path_of(name);
-    if (platform_is_device_name(name) || platform_check_replaceable(path) != 0)
+    if (platform_is_device_name(name))
         return minipix_result::skipped;
+    if (check_place(name, path) != 0)
+        return errno != 0 ? minipix_result::skipped : minipix_result::failed;
     platform_temp_file temp;
     if (platform_create_temp(path, temp) != 0) {
         console_report_in(out_, directory_, name, errno);

@@ -26,6 +26,7 @@ public:
     minipix_result put_minipix(const char* name, const minipix_bytes& file) override;
 
 private:
+    int check_place(const char* name, const char* path);
     // The path of a file in the directory, in path_.
     const char* path_of(const char* name);
     // Writes bytes to the temporary file and renames it onto name, at path;
@@ -37,6 +38,7 @@ private:
     const char* directory_;
     const platform_file_id* inputs_;
     int input_count_;
+    bool fresh_ = false; // begin() made the directory
     platform_temp_file page_;
     std::size_t prefix_length_;
     char path_[platform_path_size];

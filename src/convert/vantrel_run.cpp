@@ -54,7 +54,7 @@ int run_vantrel(int argc, char** argv, console& out)
     if (nam_fd != -1 && platform_file_id_of(nam_fd, inputs[input_count]) == 0)
         ++input_count;
 
-    descriptor_library_reader library(dat_fd, nam_fd);
+    descriptor_library_reader library(dat_fd, nam_fd, graphics_in_sequence);
     directory_destination dest(out, paths.base, inputs, input_count);
     walk_buffers buffers;
     walk_totals totals = convert_library(library, {paths.dat, paths.nam}, dest, out, buffers);

@@ -20,6 +20,12 @@ struct platform_start_state {
     bool output_was_closed; // standard output was closed: it cannot be written
 };
 
+// The identity of a file, to tell whether two names reach the same file.
+struct platform_file_id {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+};
+
 // Readies the process: any of the descriptors 0, 1 and 2 that is closed is
 // opened on the null device, so that no file the program opens takes its
 // place; a file-size limit makes a write fail rather than end the process;
@@ -66,12 +72,6 @@ int temp_path_beside(const char* final_path, std::size_t directory_length, unsig
 // nothing is left and whatever stood at path stays as it was.
 int platform_write_file_whole(const char* path, const void* data, std::size_t size);
 
-// The identity of a file, to tell whether two names reach the same file.
-struct platform_file_id {
-    std::uint64_t device = 0;
-    std::uint64_t file = 0;
-};
-
 // The identity of an open file, or of the file a path names (a link itself,
 // not what it points to). -1 when there is none.
 int platform_file_id_of(int fd, platform_file_id& id);
@@ -87,8 +87,9 @@ long long platform_file_size(int fd);
 
 // Gives 0 when a file may be put at path (nothing stands there, or a file
 // or link that a new file replaces); -1 when a directory stands there, with
-// the reason the system gives for writing to one.
-int platform_check_replaceable(const char* path);
+// the reason the system gives for writing to one. When standing is not null
+// it receives the identity of what stands at path, all zero for nothing.
+int platform_check_replaceable(const char* path, platform_file_id* standing = nullptr);
 
 // One read or write call: the bytes moved, 0 at the end of a file (or a
 // write that moved nothing), -1 on an error. An interrupted call gives -1

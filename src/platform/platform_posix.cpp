@@ -180,10 +180,15 @@ long long platform_file_size(int fd)
     return static_cast<long long>(status.st_size);
 }
 
-int platform_check_replaceable(const char* path)
+int platform_check_replaceable(const char* path, platform_file_id* standing)
 {
     struct stat status;
-    if (lstat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
+    bool found = lstat(path, &status) == 0;
+    if (standing != nullptr)
+        *standing = found ? platform_file_id{static_cast<std::uint64_t>(status.st_dev),
+                                             static_cast<std::uint64_t>(status.st_ino)}
+                          : platform_file_id{};
+    if (found && S_ISDIR(status.st_mode)) {
         errno = EISDIR;
         return -1;
     }

@@ -342,8 +342,10 @@ long long platform_file_size(int fd)
     return static_cast<long long>(status.st_size);
 }
 
-int platform_check_replaceable(const char* path)
+int platform_check_replaceable(const char* path, platform_file_id* standing)
 {
+    if (standing != nullptr && platform_path_file_id(path, *standing) != 0)
+        *standing = {};
     wide_path wide = widen(path);
     if (!wide.ok)
         return -1;
