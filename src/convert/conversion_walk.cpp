@@ -14,6 +14,7 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
                             console& out, walk_buffers& buffers)
 {
     walk_totals totals;
+    buffers.minipix.trailer.fill(0xFF);
     bool names_readable = library.has_names();
     bool begun = false;
     bool stop = false;
@@ -23,7 +24,7 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
         const char set_name[] = {'S', 'E', 'T', '.', static_cast<char>(sequence.set_letter & 0xFF), '\0'};
         bool page_open = false;
         for (std::int32_t position = 0; position < sequence.images_per_set; ++position) {
-            record_read got = library.read_graphic(buffers.record);
+            record_read got = library.read_graphic(buffers.minipix.record);
             if (got != record_read::whole) {
                 if (got == record_read::error) {
                     console_report(out, input.graphics, errno);
@@ -49,7 +50,7 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
                 }
                 page_open = true;
             }
-            plot_graphic(buffers.page, position, buffers.record);
+            plot_graphic(buffers.page, position, buffers.minipix.record);
             if (!names_readable)
                 continue;
             got = library.read_name(buffers.name);
@@ -64,7 +65,6 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
             minipix_file_name name = minipix_file_name_of(buffers.name);
             if (!names_a_minipix(name.text))
                 continue;
-            make_minipix(buffers.record, buffers.minipix);
             minipix_result put = dest.put_minipix(name.text, buffers.minipix);
             if (put == minipix_result::made) {
                 ++totals.minipix;

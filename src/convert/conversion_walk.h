@@ -8,11 +8,12 @@
 #include "library/library_reader.h"
 
 // The working memory of a walk, held by its caller: nothing is allocated.
+// Each graphic record is read into the MiniPix file's bytes, where it is
+// drawn from and written from as it is.
 struct walk_buffers {
-    graphic_record record;
+    minipix_bytes minipix;
     name_record name;
     page_image page;
-    minipix_bytes minipix;
 };
 
 // What a walk made.

@@ -88,7 +88,7 @@ void draw_row(unsigned char* at, const unsigned char* row)
 
 void clear_page(page_image& page)
 {
-    page = cleared_page;
+    std::memcpy(page.data(), cleared_page.data(), page.size());
 }
 
 void plot_graphic(page_image& page, std::int32_t position, const graphic_record& record)

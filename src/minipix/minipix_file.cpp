@@ -1,6 +1,7 @@
 // Deriving MiniPix file names from name records, and MiniPix file bytes.
 #include "minipix/minipix_file.h"
 
+#include <array>
 #include <cstring>
 
 // Bytes 4 to 6 of the PIC form are compared as signed bytes, so 0x80..0xFF
@@ -16,10 +17,25 @@ static bool is_pic_form(const name_record& r)
            signed_byte(r[5]) > 0x30 && signed_byte(r[5]) < 0x3A && signed_byte(r[6]) < 0x21;
 }
 
-static unsigned char ascii_upper(unsigned char byte)
+static constexpr unsigned char ascii_upper(unsigned char byte)
 {
     return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 0x20) : byte;
 }
+
+// What each byte becomes in the general form: 0 ends the name, letters are
+// upper-cased, letters and digits kept, everything else a dot.
+static constexpr std::array<char, 256> make_general_form()
+{
+    std::array<char, 256> form{};
+    for (int value = 1; value < 256; ++value) {
+        unsigned char byte = ascii_upper(static_cast<unsigned char>(value));
+        bool kept = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z');
+        form[static_cast<std::size_t>(value)] = kept ? static_cast<char>(byte) : '.';
+    }
+    return form;
+}
+
+static constexpr std::array<char, 256> general_form = make_general_form();
 
 minipix_file_name minipix_name(const name_record& record)
 {
@@ -29,11 +45,8 @@ minipix_file_name minipix_name(const name_record& record)
         std::memcpy(name.text, pic, sizeof pic);
         return name;
     }
-    for (int i = 0; i < name_record_size - 1 && record[i] != 0; ++i) {
-        unsigned char byte = ascii_upper(record[i]);
-        bool kept = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z');
-        name.text[i] = kept ? static_cast<char>(byte) : '.';
-    }
+    for (int i = 0; i < name_record_size - 1 && record[i] != 0; ++i)
+        name.text[i] = general_form[record[i]];
     return name;
 }
 
@@ -52,6 +65,6 @@ minipix_file_name minipix_file_name_of(const name_record& record)
 
 void make_minipix(const graphic_record& record, minipix_bytes& file)
 {
-    std::memcpy(file.data(), record.data(), record.size());
-    std::memset(file.data() + record.size(), 0xFF, minipix_trailer_size);
+    file.record = record;
+    file.trailer.fill(0xFF);
 }

@@ -19,11 +19,26 @@
 #include "library/name_record.h"
 
 #include <array>
+#include <cstddef>
 
 constexpr int minipix_trailer_size = 4;
 constexpr int minipix_file_size = graphic_record_size + minipix_trailer_size; // 576
 
-using minipix_bytes = std::array<unsigned char, minipix_file_size>;
+// The bytes of a MiniPix file, laid out as the file is: a graphic record can
+// be read straight into record, and the file is then written from data()
+// with no copy.
+struct minipix_bytes {
+    graphic_record record;
+    std::array<unsigned char, minipix_trailer_size> trailer{0xFF, 0xFF, 0xFF, 0xFF};
+
+    unsigned char* data() { return reinterpret_cast<unsigned char*>(this); }
+    const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(this); }
+    static constexpr std::size_t size() { return minipix_file_size; }
+    const unsigned char* begin() const { return data(); }
+    const unsigned char* end() const { return data() + size(); }
+    unsigned char operator[](std::size_t i) const { return data()[i]; }
+};
+static_assert(sizeof(minipix_bytes) == minipix_file_size);
 
 // A MiniPix file name: up to 15 characters and a terminating zero.
 struct minipix_file_name {

@@ -61,15 +61,17 @@ int platform_write_file_whole(const char* path, const void* data, std::size_t si
 int temp_path_beside(const char* final_path, std::size_t directory_length, unsigned slot, unsigned attempt,
                      char (&path)[platform_path_size])
 {
-    static constexpr char prefix[] = ".vantrel-";
-    char tail[] = {static_cast<char>('0' + slot % 10), '-', static_cast<char>('0' + attempt / 10 % 10),
-                   static_cast<char>('0' + attempt % 10), '.', 't', 'm', 'p', '\0'};
-    if (directory_length + (sizeof prefix - 1) + sizeof tail > sizeof path) {
+    // ".vantrel-S-AA.tmp"
+    constexpr std::size_t name_length = 17;
+    if (directory_length + name_length + 1 > sizeof path) {
         errno = ENAMETOOLONG;
         return -1;
     }
     std::memcpy(path, final_path, directory_length);
-    std::memcpy(path + directory_length, prefix, sizeof prefix - 1);
-    std::memcpy(path + directory_length + sizeof prefix - 1, tail, sizeof tail);
+    char* name = path + directory_length;
+    std::memcpy(name, ".vantrel-0-00.tmp", name_length + 1);
+    name[9] = static_cast<char>('0' + slot % 10);
+    name[11] = static_cast<char>('0' + attempt / 10 % 10);
+    name[12] = static_cast<char>('0' + attempt % 10);
     return 0;
 }

@@ -112,7 +112,7 @@ TEST(MakeMinipix, TheRecordThenFourBytesFF)
     for (std::size_t i = 0; i < record.size(); ++i)
         record[i] = static_cast<unsigned char>(i * 31 + 7);
     minipix_bytes file;
-    file.fill(0x11);
+    std::memset(file.data(), 0x11, file.size());
     make_minipix(record, file);
     ASSERT_EQ(file.size(), 576u);
     EXPECT_EQ(std::memcmp(file.data(), record.data(), 572), 0);
