@@ -494,9 +494,9 @@ TEST_F(PngRun, SampleLibraryShowsItsTwelveGraphicsWithNames)
 // The pictures in the README are what vantrel-png makes of the sample
 // library now. To make them again after a change, from the top of the
 // checkout:
-//   build/default/bin/vantrel examples/SAMPLER
-//   build/default/bin/vantrel-png -o docs/sampler.png examples/SAMPLER
-//   build/default/bin/vantrel-png -o docs/sampler-set-a.png examples/SAMPLER/SET.A
+//   build/release/bin/vantrel examples/SAMPLER
+//   build/release/bin/vantrel-png -o docs/sampler.png examples/SAMPLER
+//   build/release/bin/vantrel-png -o docs/sampler-set-a.png examples/SAMPLER/SET.A
 TEST_F(PngRun, ReadmePicturesAreUpToDate)
 {
     const fs::path source = VANTREL_SOURCE_DIR;
