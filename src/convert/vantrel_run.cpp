@@ -4,38 +4,12 @@
 
 #include "convert/conversion_walk.h"
 #include "convert/directory_destination.h"
-#include "convert/library_names.h"
+#include "convert/library_inputs.h"
 #include "convert/set_sequence.h"
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <cstring>
-
-namespace {
-
-// Opens an input file without waiting. When path does not exist, the same
-// name with its suffix in lower case (BASE.dat) is tried, and on success
-// path becomes that name, so that messages name the file actually read.
-int open_library_file(char* path, bool* regular)
-{
-    int fd = platform_open_input(path, regular);
-    if (fd != -1 || errno != ENOENT)
-        return fd;
-    char lower[path_buffer_size];
-    std::strcpy(lower, path);
-    std::size_t length = std::strlen(lower);
-    for (std::size_t i = length - 3; i < length; ++i)
-        lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
-    fd = platform_open_input(lower, regular);
-    if (fd != -1) {
-        std::strcpy(path, lower);
-        return fd;
-    }
-    errno = ENOENT;
-    return -1;
-}
-
-} // namespace
 
 int run_vantrel(int argc, char** argv, console& out)
 {
@@ -45,14 +19,8 @@ int run_vantrel(int argc, char** argv, console& out)
         return 0;
     }
     library_paths paths;
-    if (derive_library_names(argv[1], paths) != 0) {
-        console_report(out, argv[1], ENAMETOOLONG);
+    if (library_paths_of(argv[1], paths, out) != 0)
         return 1;
-    }
-    if (!names_a_library(paths)) {
-        console_note(out, argv[1], "names no library: its base name is empty or a directory");
-        return 1;
-    }
 
     bool regular = false;
     int dat_fd = open_library_file(paths.dat, &regular);
@@ -62,17 +30,9 @@ int run_vantrel(int argc, char** argv, console& out)
         console_report(out, paths.dat, error_number);
         return 1;
     }
-    int failed = 0;
-    int nam_fd = open_library_file(paths.nam, &regular);
-    if (nam_fd == -1 && errno != ENOENT) {
-        console_report(out, paths.nam, errno);
-        failed = 1;
-    } else if (nam_fd != -1 && !regular) {
-        console_note(out, paths.nam, "not a regular file");
-        platform_close(nam_fd);
-        nam_fd = -1;
-        failed = 1;
-    }
+    bool names_failed = false;
+    int nam_fd = open_library_names(paths.nam, out, names_failed);
+    int failed = names_failed ? 1 : 0;
 
     platform_file_id inputs[2];
     int input_count = 0;
