@@ -34,12 +34,16 @@ int derive_library_names(const char* library_name, library_paths& paths)
     return 0;
 }
 
+const char* last_path_component(const char* path)
+{
+    std::size_t start = std::strlen(path);
+    while (start > 0 && !platform_is_directory_separator(path[start - 1]))
+        --start;
+    return path + start;
+}
+
 bool names_a_library(const library_paths& paths)
 {
-    std::size_t length = std::strlen(paths.base);
-    std::size_t start = length;
-    while (start > 0 && !platform_is_directory_separator(paths.base[start - 1]))
-        --start;
-    const char* last = paths.base + start;
+    const char* last = last_path_component(paths.base);
     return last[0] != '\0' && std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0;
 }

@@ -23,3 +23,6 @@ int derive_library_names(const char* library_name, library_paths& paths);
 // last component is not "." or "..". "W/", "W/.DAT", "W/.." and "." name
 // directories, whose output would land among the library's own files.
 bool names_a_library(const library_paths& paths);
+
+// The last component of a path: what follows its last directory separator.
+const char* last_path_component(const char* path);
