@@ -23,6 +23,9 @@ struct run_result {
 struct run_limits {
     long long file_size_limit = -1; // RLIMIT_FSIZE for the program, -1 for none
     bool stdout_to_full_device = false;
+    // Changes to the program's environment: "NAME=value" sets NAME, "NAME"
+    // alone removes it.
+    std::vector<std::string> environment = {};
 };
 
 // Runs one of the programs ("vantrel", "vantrel-disk", "vantrel-png", found

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <utility>
+
 namespace e2e {
 
 // Windows has no per-process file size limit; the full device is reached
@@ -81,6 +84,21 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
         return result;
     }
 
+    // The child inherits this process's environment, changed for it here
+    // and given back once it has started.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const auto& change : limits.environment) {
+        const std::size_t equals = change.find('=');
+        const std::string name = change.substr(0, equals);
+        char old_value[32768];
+        SetLastError(0);
+        DWORD length = GetEnvironmentVariableA(name.c_str(), old_value, sizeof old_value);
+        if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            saved.emplace_back(name, std::nullopt);
+        else
+            saved.emplace_back(name, std::string(old_value, length < sizeof old_value ? length : 0));
+        SetEnvironmentVariableA(name.c_str(), equals == std::string::npos ? nullptr : change.c_str() + equals + 1);
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -91,6 +109,8 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
     std::string work_path = work.string();
     BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   work_path.c_str(), &startup, &child);
+    for (auto at = saved.rbegin(); at != saved.rend(); ++at)
+        SetEnvironmentVariableA(at->first.c_str(), at->second ? at->second->c_str() : nullptr);
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
