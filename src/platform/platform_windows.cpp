@@ -205,9 +205,41 @@ long platform_read_once(int fd, void* buffer, std::size_t size)
     return _read(fd, buffer, chunk_size(size));
 }
 
+// The error number of a failed WriteFile.
+static int write_error_number(DWORD error)
+{
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return EPIPE;
+    default:
+        return EIO;
+    }
+}
+
+// Through WriteFile rather than _write, which turns a write that the
+// system cut short (a disk filling up) into a failure with no reason: here
+// the bytes written count, and the next write gives the full disk's error.
+// Every file written here is open in binary mode, so nothing is translated.
 long platform_write_once(int fd, const void* buffer, std::size_t size)
 {
-    return _write(fd, buffer, chunk_size(size));
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    DWORD written = 0;
+    if (WriteFile(handle, buffer, chunk_size(size), &written, nullptr))
+        return static_cast<long>(written);
+    errno = write_error_number(GetLastError());
+    return -1;
 }
 
 int platform_close(int fd)

@@ -89,15 +89,15 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
     for (const auto& change : limits.environment) {
         const std::size_t equals = change.find('=');
-        const std::string name = change.substr(0, equals);
+        const std::string variable = change.substr(0, equals);
         char old_value[32768];
         SetLastError(0);
-        DWORD length = GetEnvironmentVariableA(name.c_str(), old_value, sizeof old_value);
+        DWORD length = GetEnvironmentVariableA(variable.c_str(), old_value, sizeof old_value);
         if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-            saved.emplace_back(name, std::nullopt);
+            saved.emplace_back(variable, std::nullopt);
         else
-            saved.emplace_back(name, std::string(old_value, length < sizeof old_value ? length : 0));
-        SetEnvironmentVariableA(name.c_str(), equals == std::string::npos ? nullptr : change.c_str() + equals + 1);
+            saved.emplace_back(variable, std::string(old_value, length < sizeof old_value ? length : 0));
+        SetEnvironmentVariableA(variable.c_str(), equals == std::string::npos ? nullptr : change.c_str() + equals + 1);
     }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
