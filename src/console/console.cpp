@@ -75,14 +75,19 @@ void console_report_in(console& out, const char* directory, const char* name, in
 
 int console_finish(console& out, int status)
 {
+    if (console_flush(out))
+        return status;
+    console_report(out, "standard output", out.output_error);
+    return 1;
+}
+
+bool console_flush(console& out)
+{
     if (std::fflush(stdout) != 0)
         note_result(out, -1);
     if (std::ferror(stdout) && out.output_error == 0)
         out.output_error = EIO;
-    if (out.output_error == 0)
-        return status;
-    console_report(out, "standard output", out.output_error);
-    return 1;
+    return out.output_error == 0;
 }
 
 void say_banner(console& out)

@@ -32,6 +32,10 @@ void console_note_in(console& out, const char* directory, const char* name, cons
 // with a report naming standard output.
 int console_finish(console& out, int status);
 
+// Flushes standard output; gives whether everything written to it so far
+// went out (console_finish reports it when not).
+bool console_flush(console& out);
+
 // The messages of vantrel.
 void say_banner(console& out);
 void say_usage(console& out);

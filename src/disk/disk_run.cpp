@@ -3,10 +3,10 @@
 //
 // The images appear together or not at all: each is built whole in memory
 // and written into a temporary directory beside its name, and only once
-// every one is written are they renamed, one after the other, onto their
-// names. A failure before that leaves nothing behind; a rename that fails
-// (which the checks made first leave little room for) takes back the
-// images this run renamed before it.
+// every one is written, and the report has gone out, are they renamed, one
+// after the other, onto their names. A failure before that leaves nothing
+// behind; a rename that fails (which the checks made first leave little
+// room for) takes back the images this run renamed before it.
 #include "disk/disk_run.h"
 
 #include "convert/library_inputs.h"
@@ -362,11 +362,15 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
         console_report(out, images[0].path.text, errno);
         return 1;
     }
-    int status = write_images(plan, libraries, format, temp, images, out) == 0 && commit_images(temp, images, out) == 0
-                     ? 0
-                     : 1;
-    platform_discard_temp_directory(temp);
-    if (status == 0)
+    // The report goes out before the images are put under their names, so
+    // that standard output failing (a full disk, a closed pipe) leaves no
+    // image either.
+    int status = 1;
+    if (write_images(plan, libraries, format, temp, images, out) == 0) {
         report(libraries, plan, images, out);
+        if (console_flush(out) && commit_images(temp, images, out) == 0)
+            status = 0;
+    }
+    platform_discard_temp_directory(temp);
     return status;
 }

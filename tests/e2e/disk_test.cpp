@@ -558,6 +558,33 @@ TEST_F(DiskRun, LibraryThatCannotBeOpenedWritesNothing)
     expect_files(files(), inputs);
 }
 
+TEST_F(DiskRun, DatFileThatCannotBeReadWritesNothing)
+{
+    put_library("ART", graphics(1, 3));
+    fs::create_directory(work / "BAD.DAT");
+    inputs["BAD.DAT/"] = "";
+    run_result r = disk({"ART", "BAD"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+#ifdef _WIN32
+    EXPECT_EQ(r.err, disk_diagnostic("BAD.DAT", EACCES)); // a folder does not open
+#else
+    EXPECT_EQ(r.err, disk_diagnostic("BAD.DAT", EISDIR)); // it opens, but does not read
+#endif
+    expect_files(files(), inputs);
+}
+
+TEST_F(DiskRun, ImageGoesHereUnderTheFirstLibrarysName)
+{
+    put_library("dir.v2/ART", graphics(1, 1));
+    run_result r = disk({"dir.v2/ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("dir.v2/ART.DAT: 1 page, 0 MiniPix files in ART\n"
+                             "ART.po: 143360 bytes, volume ART, 25 of 280 blocks used\n"
+                             "  ART: SET.A\n"));
+    expect_files(files(), with_images({"ART.po"}));
+}
+
 TEST_F(DiskRun, NamFileThatCannotBeReadWritesNothing)
 {
     put_library("ART", graphics(1, 3));
@@ -593,6 +620,20 @@ TEST_F(DiskRun, ImageThatCannotBePutWritesNothing)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, disk_diagnostic("nowhere/ART.po", ENOENT));
+    expect_files(files(), inputs);
+}
+
+TEST_F(DiskRun, StandardOutputThatCannotBeWrittenWritesNothing)
+{
+    run_limits limits;
+    limits.stdout_to_full_device = true;
+    limits.environment = {"SOURCE_DATE_EPOCH"};
+    if (!limits_supported(limits))
+        GTEST_SKIP() << "no full device on this platform";
+    put_library("ART", graphics(1, 3));
+    run_result r = run_tool("vantrel-disk", {"ART"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, disk_diagnostic("standard output", ENOSPC));
     expect_files(files(), inputs);
 }
 
