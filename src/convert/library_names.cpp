@@ -35,31 +35,16 @@ int derive_library_names(const char* library_name, library_paths& paths)
     return 0;
 }
 
-bool names_a_library(const library_paths& paths)
+const char* last_path_component(const char* path)
 {
-    std::size_t length = std::strlen(paths.base);
-    std::size_t start = length;
-    while (start > 0 && !platform_is_directory_separator(paths.base[start - 1]))
+    std::size_t start = std::strlen(path);
+    while (start > 0 && !platform_is_directory_separator(path[start - 1]))
         --start;
-    const char* last = paths.base + start;
-    return last[0] != '\0' && std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0;
+    return path + start;
 }
 
-int open_library_file(char* path, bool* regular)
+bool names_a_library(const library_paths& paths)
 {
-    int fd = platform_open_input(path, regular);
-    if (fd != -1 || errno != ENOENT)
-        return fd;
-    char lower[path_buffer_size];
-    std::strcpy(lower, path);
-    std::size_t length = std::strlen(lower);
-    for (std::size_t i = length - 3; i < length; ++i)
-        lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
-    fd = platform_open_input(lower, regular);
-    if (fd != -1) {
-        std::strcpy(path, lower);
-        return fd;
-    }
-    errno = ENOENT;
-    return -1;
+    const char* last = last_path_component(paths.base);
+    return last[0] != '\0' && std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0;
 }

@@ -24,10 +24,5 @@ int derive_library_names(const char* library_name, library_paths& paths);
 // directories, whose output would land among the library's own files.
 bool names_a_library(const library_paths& paths);
 
-// Opens one of the library's files (paths.dat or paths.nam) for reading,
-// without waiting. When path does not exist, the same name with its
-// four-character suffix in lower case (BASE.dat) is tried, and on success
-// path becomes that name, so that messages name the file actually read.
-// Sets *regular to whether it is a regular file. Gives the descriptor, or -1
-// with errno set (ENOENT when neither name exists).
-int open_library_file(char* path, bool* regular);
+// The last component of a path: what follows its last directory separator.
+const char* last_path_component(const char* path);

@@ -4,11 +4,12 @@
 
 #include "convert/conversion_walk.h"
 #include "convert/directory_destination.h"
-#include "convert/library_names.h"
+#include "convert/library_inputs.h"
 #include "convert/set_sequence.h"
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstring>
 
 int run_vantrel(int argc, char** argv, console& out)
 {
@@ -18,14 +19,8 @@ int run_vantrel(int argc, char** argv, console& out)
         return 0;
     }
     library_paths paths;
-    if (derive_library_names(argv[1], paths) != 0) {
-        console_report(out, argv[1], ENAMETOOLONG);
+    if (library_paths_of(argv[1], paths, out) != 0)
         return 1;
-    }
-    if (!names_a_library(paths)) {
-        console_note(out, argv[1], "names no library: its base name is empty or a directory");
-        return 1;
-    }
 
     bool regular = false;
     int dat_fd = open_library_file(paths.dat, &regular);
@@ -35,17 +30,9 @@ int run_vantrel(int argc, char** argv, console& out)
         console_report(out, paths.dat, error_number);
         return 1;
     }
-    int failed = 0;
-    int nam_fd = open_library_file(paths.nam, &regular);
-    if (nam_fd == -1 && errno != ENOENT) {
-        console_report(out, paths.nam, errno);
-        failed = 1;
-    } else if (nam_fd != -1 && !regular) {
-        console_note(out, paths.nam, "not a regular file");
-        platform_close(nam_fd);
-        nam_fd = -1;
-        failed = 1;
-    }
+    bool names_failed = false;
+    int nam_fd = open_library_names(paths.nam, out, names_failed);
+    int failed = names_failed ? 1 : 0;
 
     platform_file_id inputs[2];
     int input_count = 0;

@@ -72,6 +72,31 @@ int temp_path_beside(const char* final_path, std::size_t directory_length, unsig
 // nothing is left and whatever stood at path stays as it was.
 int platform_write_file_whole(const char* path, const void* data, std::size_t size);
 
+// A directory of files written under temporary names beside their final
+// ones, for a run that makes several files and puts them under their names
+// only once every one of them is whole. Its members are named 1, 2, ...
+struct platform_temp_directory {
+    char path[platform_path_size];
+    int members = 0; // members made so far
+    bool made = false;
+};
+
+// Makes a temporary directory in the directory of beside (under a name no
+// page image, MiniPix file or disk image can have). Until it is discarded,
+// an ending signal removes it and every member left in it. One at a time.
+int platform_create_temp_directory(const char* beside, platform_temp_directory& directory);
+
+// Creates the next member exclusively and opens it for writing; the caller
+// writes it and closes it with platform_close_temp_member.
+int platform_open_temp_member(platform_temp_directory& directory);
+int platform_close_temp_member(platform_temp_directory& directory, int fd);
+
+// Renames member (1 .. members) onto final_path, replacing what stands there.
+int platform_commit_temp_member(const platform_temp_directory& directory, int member, const char* final_path);
+
+// Removes every member still in the directory, and the directory.
+void platform_discard_temp_directory(platform_temp_directory& directory);
+
 // The identity of an open file, or of the file a path names (a link itself,
 // not what it points to). -1 when there is none.
 int platform_file_id_of(int fd, platform_file_id& id);
@@ -84,6 +109,10 @@ int platform_open_input(const char* path, bool* regular);
 
 // The size of an open regular file, -1 when it has none.
 long long platform_file_size(int fd);
+
+// The modification time of an open file, in seconds since 1970-01-01
+// 00:00 UTC.
+int platform_file_mtime(int fd, std::int64_t& unix_seconds);
 
 // Gives 0 when a file may be put at path (nothing stands there, or a file
 // or link that a new file replaces); -1 when a directory stands there, with

@@ -22,11 +22,48 @@ struct temp_slot {
 };
 temp_slot active_temps[temp_slots];
 
+// The temporary directory being filled, for the signal handler likewise.
+struct temp_directory_slot {
+    volatile std::sig_atomic_t active;
+    volatile std::sig_atomic_t members;
+    char path[platform_path_size];
+};
+temp_directory_slot active_directory;
+
+// The path of a member of a temporary directory: the directory, '/', the
+// member's number. Safe in a signal handler: it calls nothing.
+void member_path(const char* directory, int member, char (&path)[platform_path_size])
+{
+    std::size_t length = 0;
+    while (directory[length] != '\0' && length + 12 < sizeof path) {
+        path[length] = directory[length];
+        ++length;
+    }
+    path[length++] = '/';
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + member % 10);
+        member /= 10;
+    } while (member > 0);
+    while (count > 0)
+        path[length++] = digits[--count];
+    path[length] = '\0';
+}
+
 void remove_temps_and_end(int signal_number)
 {
     for (auto& slot : active_temps)
         if (slot.active)
             unlink(slot.path);
+    if (active_directory.active) {
+        char path[platform_path_size];
+        for (int member = active_directory.members; member > 0; --member) {
+            member_path(active_directory.path, member, path);
+            unlink(path);
+        }
+        rmdir(active_directory.path);
+    }
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -135,6 +172,87 @@ void platform_discard_temp(platform_temp_file& temp)
     temp.fd = -1;
     unlink(temp.path);
     forget_temp(temp);
+}
+
+int platform_create_temp_directory(const char* beside, platform_temp_directory& directory)
+{
+    if (active_directory.active) {
+        errno = EMFILE;
+        return -1;
+    }
+    const char* slash = std::strrchr(beside, '/');
+    int directory_length = slash ? static_cast<int>(slash - beside + 1) : 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int length = std::snprintf(directory.path, sizeof directory.path, "%.*s.vantrel-%ld-%d.tmp",
+                                   directory_length, beside, static_cast<long>(getpid()), attempt);
+        // Room for a member's number after the directory.
+        if (length < 0 || static_cast<std::size_t>(length) + 12 >= sizeof directory.path) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(active_directory.path, directory.path, sizeof directory.path);
+        active_directory.members = 0;
+        active_directory.active = 1;
+        if (mkdir(directory.path, 0700) == 0) {
+            directory.members = 0;
+            directory.made = true;
+            return 0;
+        }
+        active_directory.active = 0;
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+int platform_open_temp_member(platform_temp_directory& directory)
+{
+    char path[platform_path_size];
+    int member = directory.members + 1;
+    member_path(directory.path, member, path);
+    active_directory.members = member;
+    int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd != -1)
+        directory.members = member;
+    else
+        active_directory.members = directory.members;
+    return fd;
+}
+
+int platform_close_temp_member(platform_temp_directory&, int fd)
+{
+    return close(fd);
+}
+
+int platform_commit_temp_member(const platform_temp_directory& directory, int member, const char* final_path)
+{
+    char path[platform_path_size];
+    member_path(directory.path, member, path);
+    return rename(path, final_path);
+}
+
+void platform_discard_temp_directory(platform_temp_directory& directory)
+{
+    if (!directory.made)
+        return;
+    char path[platform_path_size];
+    for (int member = directory.members; member > 0; --member) {
+        member_path(directory.path, member, path);
+        unlink(path);
+    }
+    rmdir(directory.path);
+    active_directory.active = 0;
+    directory.made = false;
+    directory.members = 0;
+}
+
+int platform_file_mtime(int fd, std::int64_t& unix_seconds)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        return -1;
+    unix_seconds = static_cast<std::int64_t>(status.st_mtime);
+    return 0;
 }
 
 int platform_file_id_of(int fd, platform_file_id& id)

@@ -39,8 +39,39 @@ struct temp_slot {
 };
 temp_slot active_temps[temp_slots];
 
+// The temporary directory being filled, for the handler likewise: its
+// path, its members so far and the one being written, still open.
+struct temp_directory_slot {
+    volatile LONG active;
+    volatile LONG members;
+    volatile LONG open_fd;
+    wchar_t path[platform_path_size];
+};
+temp_directory_slot active_directory;
+
 // The console's output code page at start-up, given back at the end.
 UINT console_code_page = 0;
+
+// The path of a member of a temporary directory: the directory, '\\', the
+// member's number. It calls nothing, so the handler may use it too.
+void member_path(const wchar_t* directory, LONG member, wchar_t (&path)[platform_path_size])
+{
+    std::size_t length = 0;
+    while (directory[length] != L'\0' && length + 12 < platform_path_size) {
+        path[length] = directory[length];
+        ++length;
+    }
+    path[length++] = L'\\';
+    wchar_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + member % 10);
+        member /= 10;
+    } while (member > 0);
+    while (count > 0)
+        path[length++] = digits[--count];
+    path[length] = L'\0';
+}
 
 BOOL WINAPI remove_temps_and_end(DWORD event)
 {
@@ -51,6 +82,16 @@ BOOL WINAPI remove_temps_and_end(DWORD event)
             _close(slot.fd);
             _wunlink(slot.path);
         }
+    }
+    if (active_directory.active) {
+        if (active_directory.open_fd != -1)
+            _close(static_cast<int>(active_directory.open_fd));
+        wchar_t path[platform_path_size];
+        for (LONG member = active_directory.members; member > 0; --member) {
+            member_path(active_directory.path, member, path);
+            _wunlink(path);
+        }
+        _wrmdir(active_directory.path);
     }
     if (console_code_page != 0)
         SetConsoleOutputCP(console_code_page);
@@ -163,9 +204,41 @@ long platform_read_once(int fd, void* buffer, std::size_t size)
     return _read(fd, buffer, chunk_size(size));
 }
 
+// The error number of a failed WriteFile.
+static int write_error_number(DWORD error)
+{
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return EPIPE;
+    default:
+        return EIO;
+    }
+}
+
+// Through WriteFile rather than _write, which turns a write that the
+// system cut short (a disk filling up) into a failure with no reason: here
+// the bytes written count, and the next write gives the full disk's error.
+// Every file written here is open in binary mode, so nothing is translated.
 long platform_write_once(int fd, const void* buffer, std::size_t size)
 {
-    return _write(fd, buffer, chunk_size(size));
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    DWORD written = 0;
+    if (WriteFile(handle, buffer, chunk_size(size), &written, nullptr))
+        return static_cast<long>(written);
+    errno = write_error_number(GetLastError());
+    return -1;
 }
 
 int platform_close(int fd)
@@ -298,6 +371,110 @@ void platform_discard_temp(platform_temp_file& temp)
     wide_path wide = widen(temp.path);
     if (wide.ok)
         _wunlink(wide.text);
+}
+
+int platform_create_temp_directory(const char* beside, platform_temp_directory& directory)
+{
+    if (active_directory.active) {
+        errno = EMFILE;
+        return -1;
+    }
+    const char* cut = nullptr;
+    for (const char* p = beside; *p != '\0'; ++p)
+        if (platform_is_directory_separator(*p))
+            cut = p;
+    int directory_length = cut ? static_cast<int>(cut - beside + 1) : 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int length = std::snprintf(directory.path, sizeof directory.path, "%.*s.vantrel-%d-%d.tmp",
+                                   directory_length, beside, _getpid(), attempt);
+        // Room for a member's number after the directory.
+        if (length < 0 || static_cast<std::size_t>(length) + 12 >= sizeof directory.path) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        wide_path wide = widen(directory.path);
+        if (!wide.ok || std::wcslen(wide.text) + 12 >= platform_path_size) {
+            if (wide.ok)
+                errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(active_directory.path, wide.text, sizeof wide.text);
+        InterlockedExchange(&active_directory.members, 0);
+        InterlockedExchange(&active_directory.open_fd, -1);
+        InterlockedExchange(&active_directory.active, 1);
+        if (_wmkdir(wide.text) == 0) {
+            directory.members = 0;
+            directory.made = true;
+            return 0;
+        }
+        InterlockedExchange(&active_directory.active, 0);
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+int platform_open_temp_member(platform_temp_directory& directory)
+{
+    wchar_t path[platform_path_size];
+    LONG member = directory.members + 1;
+    member_path(active_directory.path, member, path);
+    InterlockedExchange(&active_directory.members, member);
+    int fd = _wopen(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd != -1) {
+        directory.members = member;
+        InterlockedExchange(&active_directory.open_fd, fd);
+    } else {
+        InterlockedExchange(&active_directory.members, directory.members);
+    }
+    return fd;
+}
+
+int platform_close_temp_member(platform_temp_directory&, int fd)
+{
+    InterlockedExchange(&active_directory.open_fd, -1);
+    return _close(fd);
+}
+
+int platform_commit_temp_member(const platform_temp_directory& directory, int member, const char* final_path)
+{
+    wide_path from_directory = widen(directory.path);
+    wide_path to = widen(final_path);
+    if (!from_directory.ok || !to.ok)
+        return -1;
+    wchar_t from[platform_path_size];
+    member_path(from_directory.text, member, from);
+    if (MoveFileExW(from, to.text, MOVEFILE_REPLACE_EXISTING))
+        return 0;
+    errno = EACCES;
+    return -1;
+}
+
+void platform_discard_temp_directory(platform_temp_directory& directory)
+{
+    if (!directory.made)
+        return;
+    wide_path wide = widen(directory.path);
+    if (wide.ok) {
+        wchar_t path[platform_path_size];
+        for (LONG member = directory.members; member > 0; --member) {
+            member_path(wide.text, member, path);
+            _wunlink(path);
+        }
+        _wrmdir(wide.text);
+    }
+    InterlockedExchange(&active_directory.active, 0);
+    directory.made = false;
+    directory.members = 0;
+}
+
+int platform_file_mtime(int fd, std::int64_t& unix_seconds)
+{
+    struct _stat64 status;
+    if (_fstat64(fd, &status) != 0)
+        return -1;
+    unix_seconds = static_cast<std::int64_t>(status.st_mtime);
+    return 0;
 }
 
 int platform_file_id_of(int fd, platform_file_id& id)

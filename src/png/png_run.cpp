@@ -2,6 +2,7 @@
 // the PNG file written beside it.
 #include "png/png_run.h"
 
+#include "convert/library_inputs.h"
 #include "convert/library_names.h"
 #include "convert/set_sequence.h"
 #include "minipix/minipix_file.h"

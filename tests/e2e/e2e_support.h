@@ -27,7 +27,9 @@ struct run_limits {
     bool close_stdin = false;             // start it with these descriptors closed
     bool close_stdout = false;
     bool close_stderr = false;
-    std::vector<std::string> environment = {}; // NAME=value settings added for the program
+    // Changes to the program's environment: "NAME=value" sets NAME, "NAME"
+    // alone removes it.
+    std::vector<std::string> environment = {};
 };
 
 // Runs one of the programs ("vantrel", "vantrel-disk", "vantrel-png", found

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,8 +42,13 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
             chdir(work_path.c_str()) == -1)
             _exit(126);
         std::signal(SIGXFSZ, limits.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
-        for (const auto& setting : limits.environment)
-            putenv(const_cast<char*>(setting.c_str()));
+        for (const auto& change : limits.environment) {
+            const std::size_t equals = change.find('=');
+            if (equals == std::string::npos)
+                unsetenv(change.c_str());
+            else
+                setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+        }
         if (limits.close_stdin)
             close(0);
         if (limits.close_stdout)

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <utility>
+
 namespace e2e {
 
 // Windows has no per-process file size limit; the full device is reached
@@ -81,6 +84,21 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
         return result;
     }
 
+    // The child inherits this process's environment, changed for it here
+    // and given back once it has started.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const auto& change : limits.environment) {
+        const std::size_t equals = change.find('=');
+        const std::string variable = change.substr(0, equals);
+        char old_value[32768];
+        SetLastError(0);
+        DWORD length = GetEnvironmentVariableA(variable.c_str(), old_value, sizeof old_value);
+        if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            saved.emplace_back(variable, std::nullopt);
+        else
+            saved.emplace_back(variable, std::string(old_value, length < sizeof old_value ? length : 0));
+        SetEnvironmentVariableA(variable.c_str(), equals == std::string::npos ? nullptr : change.c_str() + equals + 1);
+    }
     // The arguments are UTF-8; the child gets them as the system's UTF-16.
     std::wstring wide_command_line(static_cast<std::size_t>(
                                        MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, nullptr, 0)),
@@ -94,16 +112,10 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION child{};
-    // The child inherits this process's environment, with the settings asked
-    // for in place while it starts.
-    for (const auto& setting : limits.environment) {
-        std::size_t equals = setting.find('=');
-        SetEnvironmentVariableA(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str());
-    }
     BOOL started = CreateProcessW(program_path(name).wstring().c_str(), wide_command_line.data(), nullptr, nullptr,
                                   TRUE, 0, nullptr, work.wstring().c_str(), &startup, &child);
-    for (const auto& setting : limits.environment)
-        SetEnvironmentVariableA(setting.substr(0, setting.find('=')).c_str(), nullptr);
+    for (auto at = saved.rbegin(); at != saved.rend(); ++at)
+        SetEnvironmentVariableA(at->first.c_str(), at->second ? at->second->c_str() : nullptr);
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);

@@ -1,0 +1,46 @@
+// A library converted whole for a disk: every graphic, 291 to a part, each
+// part bound for a subdirectory of its own.
+//
+// Part 1 goes into the subdirectory named after the library's base name
+// (its last path component), part 2 into that name and ".2", part 3 ".3",
+// and so on: graphics 292 onwards are converted as a library of their own
+// would be, with their own SET.A onwards and the names of the .NAM records
+// that match them. A subdirectory name is made to fit ProDOS with
+// prodos_fit_name; for part k > 1 the fitted base name is first cut so that
+// "." and k still fit in 15 characters (ABCDEFGHIJKLMNOP gives
+// ABCDEFGHIJKLMNO, then ABCDEFGHIJKLM.2).
+#pragma once
+
+#include "console/console.h"
+#include "convert/conversion_walk.h"
+#include "convert/library_names.h"
+#include "disk/collected_library.h"
+
+#include <cstdint>
+#include <vector>
+
+struct disk_part {
+    collected_part files;
+    char subdirectory[prodos_max_name_length + 1];
+    char given[path_buffer_size]; // the name it would have without fitting
+    bool renamed;                 // subdirectory differs from given
+};
+
+struct disk_library {
+    library_paths paths;   // dat and nam as read
+    std::int64_t dated;    // seconds since 1970 its files are dated from
+    std::vector<disk_part> parts; // the parts with at least one graphic
+};
+
+// Converts every graphic of library into parts and names their
+// subdirectories from base_last (the last component of the base name).
+// Read errors are reported through out as the walk reports them; gives
+// whether there were none.
+bool collect_library(library_reader& library, const library_input_names& input, const char* base_last,
+                     console& out, walk_buffers& buffers, std::vector<disk_part>& parts);
+
+// The subdirectory name of part (0 for the first) of a library whose base
+// name ends in base_last, into out; given gets the name it would have
+// without fitting. Gives whether the two differ.
+bool subdirectory_name(const char* base_last, int part, char out[prodos_max_name_length + 1],
+                       char given[path_buffer_size]);

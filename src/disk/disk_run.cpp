@@ -1,0 +1,376 @@
+// The vantrel-disk run: options, the libraries converted into memory, the
+// volumes planned, every image built and written, then the report.
+//
+// The images appear together or not at all: each is built whole in memory
+// and written into a temporary directory beside its name, and only once
+// every one is written, and the report has gone out, are they renamed, one
+// after the other, onto their names. A failure before that leaves nothing
+// behind; a rename that fails (which the checks made first leave little
+// room for) takes back the images this run renamed before it.
+#include "disk/disk_run.h"
+
+#include "convert/library_inputs.h"
+#include "disk/disk_library.h"
+#include "disk/image_names.h"
+#include "disk/volume_plan.h"
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct disk_options {
+    const char* image = nullptr;
+    std::uint32_t total_blocks = automatic_size;
+    std::vector<const char*> libraries;
+};
+
+enum class parsed { run, help, version, usage_error };
+
+// Digits only, without sign or spaces: the value of text, while it stays
+// at most limit; false otherwise.
+bool parse_decimal(const char* text, std::uint64_t limit, std::uint64_t& value)
+{
+    if (*text == '\0')
+        return false;
+    value = 0;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint64_t>(*text - '0');
+        if (value > limit)
+            return false;
+    }
+    return true;
+}
+
+bool same_text(const char* a, const char* lower_b)
+{
+    for (; *a != '\0' && *lower_b != '\0'; ++a, ++lower_b) {
+        char c = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
+        if (c != *lower_b)
+            return false;
+    }
+    return *a == *lower_b;
+}
+
+// The fewest blocks a volume can have: loader, volume directory, bit map.
+constexpr std::uint64_t smallest_volume = 7;
+
+// 140k, 800k, 32m (in either case) or a number of blocks, 7 to 65535.
+bool parse_size(const char* text, std::uint32_t& blocks)
+{
+    if (same_text(text, "140k")) {
+        blocks = size_140k;
+        return true;
+    }
+    if (same_text(text, "800k")) {
+        blocks = size_800k;
+        return true;
+    }
+    if (same_text(text, "32m")) {
+        blocks = size_32m;
+        return true;
+    }
+    std::uint64_t value = 0;
+    if (!parse_decimal(text, prodos_max_total_blocks, value) || value < smallest_volume)
+        return false;
+    blocks = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+// Options may stand anywhere among the libraries; "--" ends them, and "-"
+// alone is a library name.
+parsed parse_options(int argc, char** argv, disk_options& options, console& out)
+{
+    bool options_over = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (options_over || arg[0] != '-' || arg[1] == '\0') {
+            options.libraries.push_back(arg);
+        } else if (std::strcmp(arg, "--") == 0) {
+            options_over = true;
+        } else if (std::strcmp(arg, "--help") == 0) {
+            return parsed::help;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            return parsed::version;
+        } else if (arg[1] == 'o' || arg[1] == 's') {
+            const char* value = arg[2] != '\0' ? arg + 2 : i + 1 < argc ? argv[++i] : nullptr;
+            if (value == nullptr) {
+                say_disk_missing_argument(out, arg);
+                return parsed::usage_error;
+            }
+            image_format format;
+            if (arg[1] == 'o' && !image_format_of(value, format)) {
+                say_disk_bad_image_name(out, value);
+                return parsed::usage_error;
+            }
+            if (arg[1] == 's' && !parse_size(value, options.total_blocks)) {
+                say_disk_bad_size(out, value);
+                return parsed::usage_error;
+            }
+            if (arg[1] == 'o')
+                options.image = value;
+        } else {
+            say_disk_unknown_option(out, arg);
+            return parsed::usage_error;
+        }
+    }
+    return options.libraries.empty() ? parsed::usage_error : parsed::run;
+}
+
+// The latest time SOURCE_DATE_EPOCH may give: 9999-12-31 23:59:59 UTC.
+constexpr std::uint64_t latest_epoch = 253402300799;
+
+// Opens and converts each library; gives whether all went well. Every
+// failure is reported, and the libraries after one are still tried.
+bool collect_libraries(const disk_options& options, const std::int64_t* epoch, console& out,
+                       std::vector<disk_library>& libraries)
+{
+    bool ok = true;
+    walk_buffers buffers;
+    libraries.reserve(options.libraries.size());
+    for (const char* name : options.libraries) {
+        disk_library& library = libraries.emplace_back();
+        if (library_paths_of(name, library.paths, out) != 0) {
+            ok = false;
+            libraries.pop_back();
+            continue;
+        }
+        bool regular = false;
+        int dat_fd = open_library_file(library.paths.dat, &regular);
+        if (dat_fd == -1) {
+            console_report(out, library.paths.dat, errno);
+            ok = false;
+            libraries.pop_back();
+            continue;
+        }
+        if (epoch != nullptr) {
+            library.dated = *epoch;
+        } else if (platform_file_mtime(dat_fd, library.dated) != 0) {
+            console_report(out, library.paths.dat, errno);
+            ok = false;
+        }
+        bool names_failed = false;
+        int nam_fd = open_library_names(library.paths.nam, out, names_failed);
+        if (names_failed)
+            ok = false;
+        descriptor_library_reader reader(dat_fd, nam_fd);
+        if (!collect_library(reader, {library.paths.dat, library.paths.nam}, last_path_component(library.paths.base),
+                             out, buffers, library.parts))
+            ok = false;
+        platform_close(dat_fd);
+        if (nam_fd != -1)
+            platform_close(nam_fd);
+    }
+    return ok;
+}
+
+// Refuses two parts of the libraries bound for one subdirectory name.
+bool subdirectories_are_distinct(const std::vector<disk_library>& libraries, console& out)
+{
+    struct bound {
+        const char* dat;
+        const char* subdirectory;
+    };
+    std::vector<bound> parts;
+    for (const disk_library& library : libraries)
+        for (const disk_part& part : library.parts)
+            parts.push_back({library.paths.dat, part.subdirectory});
+    bool distinct = true;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+        for (std::size_t i = 0; i < j; ++i) {
+            if (std::strcmp(parts[i].subdirectory, parts[j].subdirectory) == 0) {
+                say_disk_shared_subdirectory(out, parts[j].subdirectory, parts[i].dat, parts[j].dat);
+                distinct = false;
+                break;
+            }
+        }
+    }
+    return distinct;
+}
+
+struct written_image {
+    image_path path;
+    char volume[prodos_max_name_length + 1];
+    char given[path_buffer_size];
+    bool renamed;
+    unsigned long long bytes;
+    std::uint32_t used;
+};
+
+// Builds every image and writes it into the temporary directory; -1 after
+// reporting a failure.
+int write_images(const volume_plan& plan, const std::vector<disk_library>& libraries, image_format format,
+                 platform_temp_directory& temp, std::vector<written_image>& images, console& out)
+{
+    std::vector<unsigned char> blocks;
+    for (std::size_t v = 0; v < images.size(); ++v) {
+        written_image& image = images[v];
+        image.renamed = volume_name_of(image.path.text, image.volume, image.given);
+        prodos_volume_description description =
+            describe_volume(plan, static_cast<int>(v), libraries, image.volume);
+        image.used = prodos_blocks_needed(description, plan.total_blocks);
+        if (prodos_write_volume(description, plan.total_blocks, blocks) != 0) {
+            console_note(out, image.path.text, "the files cannot be laid out on the volume");
+            return -1;
+        }
+        const auto header = prodos_2mg_header(plan.total_blocks);
+        const bool two_img = format == image_format::two_img;
+        image.bytes = blocks.size() + (two_img ? header.size() : 0);
+
+        int fd = platform_open_temp_member(temp);
+        if (fd == -1) {
+            console_report(out, image.path.text, errno);
+            return -1;
+        }
+        int written = (two_img ? platform_write_all(fd, header.data(), header.size()) : 0) == 0 &&
+                              platform_write_all(fd, blocks.data(), blocks.size()) == 0
+                          ? 0
+                          : -1;
+        int error_number = errno;
+        if (platform_close_temp_member(temp, fd) != 0 && written == 0) {
+            written = -1;
+            error_number = errno;
+        }
+        if (written != 0) {
+            console_report(out, image.path.text, error_number);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// Renames every image onto its name; on a failure, removes those renamed
+// before it and gives -1.
+int commit_images(const platform_temp_directory& temp, const std::vector<written_image>& images, console& out)
+{
+    for (std::size_t v = 0; v < images.size(); ++v) {
+        if (platform_commit_temp_member(temp, static_cast<int>(v) + 1, images[v].path.text) != 0) {
+            console_report(out, images[v].path.text, errno);
+            for (std::size_t done = 0; done < v; ++done)
+                platform_remove_file(images[done].path.text);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void report(const std::vector<disk_library>& libraries, const volume_plan& plan,
+            const std::vector<written_image>& images, console& out)
+{
+    for (const disk_library& library : libraries) {
+        if (library.parts.empty())
+            say_disk_no_graphics(out, library.paths.dat);
+        for (const disk_part& part : library.parts) {
+            say_disk_library(out, library.paths.dat, static_cast<int>(part.files.pages.size()),
+                             static_cast<int>(part.files.minipix.size()), part.subdirectory,
+                             part.renamed ? part.given : nullptr);
+            for (const collected_minipix& m : part.files.minipix)
+                if (std::strcmp(m.given, m.name) != 0)
+                    say_disk_renamed(out, m.given, m.name);
+        }
+    }
+    for (std::size_t v = 0; v < images.size(); ++v) {
+        const written_image& image = images[v];
+        say_disk_image(out, image.path.text, image.bytes, image.volume, image.renamed ? image.given : nullptr,
+                       image.used, plan.total_blocks);
+        for (const plan_piece& piece : plan.volumes[v].pieces) {
+            const disk_part& part = libraries[static_cast<std::size_t>(piece.library)]
+                                        .parts[static_cast<std::size_t>(piece.part)];
+            say_disk_image_sets(out, part.subdirectory,
+                                part.files.pages[static_cast<std::size_t>(piece.first_set)].name,
+                                part.files.pages[static_cast<std::size_t>(piece.first_set + piece.sets - 1)].name);
+        }
+    }
+}
+
+} // namespace
+
+int run_vantrel_disk(int argc, char** argv, const disk_environment& environment, console& out)
+{
+    disk_options options;
+    switch (parse_options(argc, argv, options, out)) {
+    case parsed::help:
+        say_disk_help(out);
+        return 0;
+    case parsed::version:
+        say_disk_version(out);
+        return 0;
+    case parsed::usage_error:
+        say_disk_usage_error(out);
+        return 2;
+    case parsed::run:
+        break;
+    }
+
+    // An empty SOURCE_DATE_EPOCH is taken as unset.
+    std::int64_t epoch = 0;
+    const char* epoch_text = environment.source_date_epoch;
+    const bool have_epoch = epoch_text != nullptr && *epoch_text != '\0';
+    if (have_epoch) {
+        std::uint64_t value = 0;
+        if (!parse_decimal(epoch_text, latest_epoch, value)) {
+            say_disk_bad_epoch(out, epoch_text);
+            return 1;
+        }
+        epoch = static_cast<std::int64_t>(value);
+    }
+    if (options.image != nullptr && std::strlen(options.image) >= path_buffer_size) {
+        console_report(out, options.image, ENAMETOOLONG);
+        return 1;
+    }
+
+    std::vector<disk_library> libraries;
+    if (!collect_libraries(options, have_epoch ? &epoch : nullptr, out, libraries))
+        return 1;
+    if (!subdirectories_are_distinct(libraries, out))
+        return 1;
+
+    volume_plan plan;
+    plan_failure failure{};
+    if (plan_volumes(libraries, options.total_blocks, plan, failure) != 0) {
+        const disk_part& part = libraries[static_cast<std::size_t>(failure.library)]
+                                    .parts[static_cast<std::size_t>(failure.part)];
+        say_disk_set_too_large(out, part.subdirectory, part.files.pages[static_cast<std::size_t>(failure.set)].name,
+                               failure.blocks_needed, plan.total_blocks);
+        return 1;
+    }
+
+    image_path image;
+    if (options.image != nullptr)
+        std::snprintf(image.text, sizeof image.text, "%s", options.image);
+    else
+        std::snprintf(image.text, sizeof image.text, "%s.po", last_path_component(libraries[0].paths.base));
+    image_format format = image_format::blocks;
+    image_format_of(image.text, format);
+
+    std::vector<written_image> images(plan.volumes.size());
+    for (std::size_t v = 0; v < images.size(); ++v) {
+        images[v].path = images.size() == 1 ? image : numbered_image_path(image.text, static_cast<int>(v) + 1);
+        if (platform_check_replaceable(images[v].path.text) != 0) {
+            console_report(out, images[v].path.text, errno);
+            return 1;
+        }
+    }
+
+    platform_temp_directory temp;
+    if (platform_create_temp_directory(images[0].path.text, temp) != 0) {
+        console_report(out, images[0].path.text, errno);
+        return 1;
+    }
+    // The report goes out before the images are put under their names, so
+    // that standard output failing (a full disk, a closed pipe) leaves no
+    // image either.
+    int status = 1;
+    if (write_images(plan, libraries, format, temp, images, out) == 0) {
+        report(libraries, plan, images, out);
+        if (console_flush(out) && commit_images(temp, images, out) == 0)
+            status = 0;
+    }
+    platform_discard_temp_directory(temp);
+    return status;
+}

@@ -1,0 +1,58 @@
+// Image file names, numbered images and volume names.
+#include "disk/image_names.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Where the extension of the last path component begins, or its end.
+std::size_t extension_at(const char* path)
+{
+    const char* last = last_path_component(path);
+    const char* dot = std::strrchr(last, '.');
+    return static_cast<std::size_t>((dot != nullptr ? dot : last + std::strlen(last)) - path);
+}
+
+bool same_letters(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char c = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
+        if (c != *b)
+            return false;
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+bool image_format_of(const char* path, image_format& format)
+{
+    const char* extension = path + extension_at(path);
+    if (same_letters(extension, ".po") || same_letters(extension, ".hdv")) {
+        format = image_format::blocks;
+        return true;
+    }
+    if (same_letters(extension, ".2mg")) {
+        format = image_format::two_img;
+        return true;
+    }
+    return false;
+}
+
+image_path numbered_image_path(const char* path, int number)
+{
+    image_path numbered;
+    std::size_t at = extension_at(path);
+    std::snprintf(numbered.text, sizeof numbered.text, "%.*s-%d%s", static_cast<int>(at), path, number, path + at);
+    return numbered;
+}
+
+bool volume_name_of(const char* path, char name[prodos_max_name_length + 1], char given[path_buffer_size])
+{
+    const char* last = last_path_component(path);
+    std::size_t length = extension_at(path) - static_cast<std::size_t>(last - path);
+    std::snprintf(given, path_buffer_size, "%.*s", static_cast<int>(length), last);
+    prodos_fit_name(given, name);
+    return std::strcmp(name, given) != 0;
+}

@@ -1,0 +1,33 @@
+// The names of the image files a run writes and of their volumes.
+//
+// An image's format comes from the extension of its name, in any case:
+// .po and .hdv hold the blocks in ProDOS order and nothing else, .2mg the
+// 2IMG header and then the same blocks. A run that needs several images
+// writes them under the name with "-1", "-2", ... before the extension
+// (ART.po gives ART-1.po, ART-2.po). A volume is named after its image file:
+// the file name without directory and extension, made to fit ProDOS
+// (ART-1.po gives ART.1).
+#pragma once
+
+#include "convert/library_names.h"
+#include "platform/platform.h"
+#include "prodos/prodos_volume.h"
+
+enum class image_format {
+    blocks,  // .po, .hdv
+    two_img, // .2mg
+};
+
+// The format the name's extension asks for; false when it names none.
+bool image_format_of(const char* path, image_format& format);
+
+struct image_path {
+    char text[platform_path_size];
+};
+
+// The name of image number (1, 2, ...) of a run that writes several.
+image_path numbered_image_path(const char* path, int number);
+
+// The volume name of the image at path into name; given gets the file name
+// without its extension. Gives whether the two differ.
+bool volume_name_of(const char* path, char name[prodos_max_name_length + 1], char given[path_buffer_size]);

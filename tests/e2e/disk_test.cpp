@@ -1,0 +1,848 @@
+// End-to-end runs of vantrel-disk: every image is read back with the
+// independent ProDOS reader, checked sound, and its files compared with the
+// page images and MiniPix files drawn from the formats, and with what
+// vantrel writes into a directory.
+#include "e2e_support.h"
+#include "prodos_reader.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace e2e {
+namespace {
+
+// One entry of a volume as the tests compare it.
+struct disk_file {
+    int file_type;
+    int aux_type;
+    int access;
+    bytes data; // empty for a directory
+
+    bool operator==(const disk_file&) const = default;
+};
+
+using listing = std::map<std::string, disk_file>;
+
+constexpr int bin = 0x06;
+constexpr int directory_type = 0x0F;
+constexpr int page_aux = 0x2000;
+constexpr int minipix_aux = 0x5800;
+constexpr int access_c3 = 0xC3; // destroy, rename, write, read
+
+constexpr std::int64_t feb_2001 = 981173106;  // 2001-02-03 04:05:06 UTC
+constexpr std::int64_t nov_2023 = 1700000000; // 2023-11-14 22:13:20 UTC
+
+// Their date and time words: year << 9 | month << 5 | day, hour << 8 | minute.
+struct date_words {
+    std::uint16_t date;
+    std::uint16_t time;
+};
+constexpr date_words feb_2001_words{1 << 9 | 2 << 5 | 3, 4 << 8 | 5};
+constexpr date_words nov_2023_words{23 << 9 | 11 << 5 | 14, 22 << 8 | 13};
+
+bytes names(const std::vector<std::string>& texts)
+{
+    bytes all;
+    for (const auto& text : texts)
+        all += name_record(text);
+    return all;
+}
+
+// letter and the number: "N1". (Built by insertion: GCC 12 warns
+// wrongly about a string literal added to std::to_string.)
+std::string numbered(char letter, int n)
+{
+    std::string name = std::to_string(n);
+    name.insert(0, 1, letter);
+    return name;
+}
+
+// "N1", "N2", ...
+std::vector<std::string> numbered_names(int first, int count)
+{
+    std::vector<std::string> texts;
+    for (int n = first; n < first + count; ++n)
+        texts.push_back(numbered('N', n));
+    return texts;
+}
+
+void set_mtime(const fs::path& path, std::int64_t unix_seconds)
+{
+    const std::chrono::sys_seconds when{std::chrono::seconds{unix_seconds}};
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(when));
+}
+
+// The files a library of these graphic records gives in subdirectory dir:
+// its page images, and a MiniPix file for each (graphic number in the
+// library, 1 on; file name) pair.
+listing library_listing(const std::string& dir, const bytes& library,
+                        const std::vector<std::pair<int, std::string>>& minipix)
+{
+    std::map<std::string, bytes> sets;
+    add_set_files(sets, dir, library);
+    listing expected;
+    for (const auto& [path, data] : sets) {
+        if (path.back() == '/')
+            expected[path] = {directory_type, 0, access_c3, ""};
+        else
+            expected[path] = {bin, page_aux, access_c3, data};
+    }
+    for (const auto& [n, name] : minipix)
+        expected[dir + "/" + name] = {bin, minipix_aux, access_c3,
+                                      minipix_of(library.substr(static_cast<std::size_t>(n - 1) * 572, 572))};
+    return expected;
+}
+
+// The same with every graphic named by its own record.
+listing named_library_listing(const std::string& dir, const bytes& library, const std::vector<std::string>& texts)
+{
+    std::vector<std::pair<int, std::string>> minipix;
+    for (std::size_t n = 0; n < texts.size(); ++n)
+        minipix.emplace_back(static_cast<int>(n) + 1, texts[n]);
+    return library_listing(dir, library, minipix);
+}
+
+void add_listing(listing& all, const listing& more)
+{
+    all.insert(more.begin(), more.end());
+}
+
+void list_entries(const std::vector<prodos_image_file>& files, const std::string& prefix, listing& out)
+{
+    for (const prodos_image_file& f : files) {
+        if (f.is_directory()) {
+            out[prefix + f.name + "/"] = {f.file_type, f.aux_type, f.access, ""};
+            list_entries(f.children, prefix + f.name + "/", out);
+        } else {
+            out[prefix + f.name] = {f.file_type, f.aux_type, f.access, f.data};
+        }
+    }
+}
+
+listing list_volume(const prodos_volume_tree& volume)
+{
+    listing out;
+    list_entries(volume.files, "", out);
+    return out;
+}
+
+// Compares two listings entry by entry, naming what differs rather than
+// printing whole files.
+void expect_listing(const listing& actual, const listing& expected, const std::string& what)
+{
+    for (const auto& [path, file] : expected) {
+        auto found = actual.find(path);
+        if (found == actual.end()) {
+            ADD_FAILURE() << what << ": " << path << " is missing";
+            continue;
+        }
+        const disk_file& got = found->second;
+        EXPECT_EQ(got.file_type, file.file_type) << what << ": " << path;
+        EXPECT_EQ(got.aux_type, file.aux_type) << what << ": " << path;
+        EXPECT_EQ(got.access, file.access) << what << ": " << path;
+        EXPECT_EQ(got.data.size(), file.data.size()) << what << ": " << path;
+        EXPECT_TRUE(got.data == file.data) << what << ": " << path << " has other bytes";
+    }
+    for (const auto& [path, file] : actual)
+        if (expected.find(path) == expected.end())
+            ADD_FAILURE() << what << ": " << path << " should not be there";
+}
+
+// Every date of a volume: its own, and creation and modification of each
+// entry and of each subdirectory header.
+void expect_dates(const std::vector<prodos_image_file>& files, date_words when, const std::string& what)
+{
+    for (const prodos_image_file& f : files) {
+        EXPECT_EQ(f.creation_date, when.date) << what << ": " << f.name;
+        EXPECT_EQ(f.creation_time, when.time) << what << ": " << f.name;
+        EXPECT_EQ(f.modification_date, when.date) << what << ": " << f.name;
+        EXPECT_EQ(f.modification_time, when.time) << what << ": " << f.name;
+        if (f.is_directory()) {
+            EXPECT_EQ(f.header.creation_date, when.date) << what << ": " << f.name << " header";
+            EXPECT_EQ(f.header.creation_time, when.time) << what << ": " << f.name << " header";
+            expect_dates(f.children, when, what);
+        }
+    }
+}
+
+// Blocks the volume bit map marks used, counted from the image's bytes.
+unsigned used_blocks(const bytes& image, const prodos_volume_tree& volume)
+{
+    const std::size_t start = volume.two_img ? 64 : 0;
+    unsigned used = 0;
+    for (unsigned b = 0; b < volume.total_blocks; ++b) {
+        auto byte = static_cast<unsigned char>(image[start + volume.bit_map_pointer * 512u + b / 8]);
+        used += (byte & (0x80 >> (b % 8))) == 0;
+    }
+    return used;
+}
+
+// Compares the files of a folder with the expected ones by name, naming
+// each that is missing, extra or different rather than printing it.
+void expect_files(const std::map<std::string, bytes>& actual, const std::map<std::string, bytes>& expected,
+                  const std::string& what = "")
+{
+    for (const auto& [path, data] : expected) {
+        auto found = actual.find(path);
+        if (found == actual.end())
+            ADD_FAILURE() << what << ": " << path << " is missing";
+        else if (found->second != data)
+            ADD_FAILURE() << what << ": " << path << " has other bytes (" << found->second.size() << " bytes, "
+                          << data.size() << " expected)";
+    }
+    for (const auto& [path, data] : actual)
+        if (expected.find(path) == expected.end())
+            ADD_FAILURE() << what << ": " << path << " should not be there (" << data.size() << " bytes)";
+}
+
+std::string disk_note(const std::string& name, const std::string& text)
+{
+    return console("vantrel-disk: " + name + ": " + text + "\n");
+}
+
+std::string disk_diagnostic(const std::string& name, int error_number)
+{
+    return disk_note(name, std::strerror(error_number));
+}
+
+const std::string disk_usage = "usage: vantrel-disk [-o IMAGE] [-s SIZE] LIBRARY...\n"
+                               "       vantrel-disk --help | --version\n";
+
+class DiskRun : public VantrelRun {
+protected:
+    // Runs vantrel-disk with SOURCE_DATE_EPOCH unset unless environment sets it.
+    run_result disk(const std::vector<std::string>& args, std::vector<std::string> environment = {})
+    {
+        environment.insert(environment.begin(), "SOURCE_DATE_EPOCH");
+        run_limits limits;
+        limits.environment = environment;
+        return run_tool("vantrel-disk", args, limits);
+    }
+
+    // Puts BASE.DAT (and BASE.NAM when nam is given) with its modification time.
+    void put_library(const std::string& stem, const bytes& library, const bytes* nam = nullptr,
+                     std::int64_t modified = feb_2001)
+    {
+        put(stem + ".DAT", library);
+        set_mtime(work / (stem + ".DAT"), modified);
+        inputs[stem + ".DAT"] = library;
+        if (nam != nullptr) {
+            put(stem + ".NAM", *nam);
+            inputs[stem + ".NAM"] = *nam;
+        }
+        for (fs::path dir = fs::path(stem).parent_path(); !dir.empty(); dir = dir.parent_path())
+            inputs[dir.generic_string() + "/"] = "";
+    }
+
+    // Reads the image at a path under work, expecting it sound.
+    prodos_volume_tree volume_of(const std::string& image)
+    {
+        image_bytes = read_file(work / image);
+        prodos_volume_tree volume;
+        std::vector<std::string> problems;
+        EXPECT_TRUE(read_prodos_image(image_bytes, volume, problems)) << image;
+        EXPECT_EQ(problems, std::vector<std::string>{}) << image;
+        return volume;
+    }
+
+    // The files under work: the inputs and these images.
+    std::map<std::string, bytes> with_images(const std::vector<std::string>& images)
+    {
+        std::map<std::string, bytes> all = inputs;
+        for (const auto& image : images)
+            all[image] = read_file(work / image);
+        return all;
+    }
+
+    std::map<std::string, bytes> inputs;
+    bytes image_bytes;
+};
+
+TEST_F(DiskRun, SmallLibraryOn140k)
+{
+    const bytes library = graphics(1, 4);
+    const std::vector<std::string> texts = {"HEART", "BIG.CAT", "PIC.A1", "STAR"};
+    const bytes nam = names({"HEART", "Big Cat", "PIC A1", "star"});
+    put_library("ART", library, &nam);
+    run_result r = disk({"ART"});
+    EXPECT_EQ(r.status, 0);
+    // 7 blocks of loader, volume directory and bit map, 1 of the
+    // subdirectory, 17 of the page (index and 16 data), 3 of each MiniPix.
+    EXPECT_EQ(r.out, console("ART.DAT: 1 page, 4 MiniPix files in ART\n"
+                             "ART.po: 143360 bytes, volume ART, 37 of 280 blocks used\n"
+                             "  ART: SET.A\n"));
+    EXPECT_EQ(r.err, "");
+    expect_files(files(), with_images({"ART.po"}));
+
+    prodos_volume_tree volume = volume_of("ART.po");
+    EXPECT_FALSE(volume.two_img);
+    EXPECT_EQ(volume.name, "ART");
+    EXPECT_EQ(volume.total_blocks, 280);
+    EXPECT_EQ(volume.access, access_c3);
+    EXPECT_EQ(used_blocks(image_bytes, volume), 37u);
+    expect_listing(list_volume(volume), named_library_listing("ART", library, texts), "ART.po");
+    EXPECT_EQ(volume.creation_date, feb_2001_words.date);
+    EXPECT_EQ(volume.creation_time, feb_2001_words.time);
+    expect_dates(volume.files, feb_2001_words, "ART.po");
+    // A data disk: blocks 0 and 1 hold no loader.
+    EXPECT_EQ(image_bytes.substr(0, 1024), bytes(1024, '\0'));
+}
+
+TEST_F(DiskRun, FullLibraryOn800kHoldsTheDirectoryOutput)
+{
+    const bytes library = graphics(1, 291);
+    const std::vector<std::string> texts = numbered_names(1, 291);
+    const bytes nam = names(texts);
+    put_library("ART", library, &nam);
+
+    // What vantrel writes into a directory, for comparison.
+    run_result converted = run({"ART"});
+    ASSERT_EQ(converted.status, 0);
+    listing directory_output;
+    for (const auto& [path, data] : tree(work / "ART"))
+        directory_output["ART/" + path] = {bin, path.rfind("SET.", 0) == 0 ? page_aux : minipix_aux, access_c3, data};
+    directory_output["ART/"] = {directory_type, 0, access_c3, ""};
+    ASSERT_EQ(directory_output.size(), 1u + 33 + 291);
+    fs::remove_all(work / "ART");
+
+    run_result r = disk({"ART"});
+    EXPECT_EQ(r.status, 0);
+    // 7 + 25 directory blocks (324 entries and the header, 13 a block)
+    // + 33 pages of 17 + 291 MiniPix files of 3.
+    EXPECT_EQ(r.out, console("ART.DAT: 33 pages, 291 MiniPix files in ART\n"
+                             "ART.po: 819200 bytes, volume ART, 1466 of 1600 blocks used\n"
+                             "  ART: SET.A to SET.9\n"));
+    EXPECT_EQ(r.err, "");
+    expect_files(files(), with_images({"ART.po"}));
+    prodos_volume_tree volume = volume_of("ART.po");
+    EXPECT_EQ(volume.total_blocks, 1600);
+    EXPECT_EQ(used_blocks(image_bytes, volume), 1466u);
+    expect_listing(list_volume(volume), named_library_listing("ART", library, texts), "ART.po");
+    expect_listing(list_volume(volume), directory_output, "ART.po against the directory output");
+}
+
+TEST_F(DiskRun, SeveralLibrariesOn32mIn2img)
+{
+    const bytes art = graphics(1, 4);
+    const bytes birds = graphics(101, 10);
+    const bytes cats = graphics(201, 3);
+    const std::vector<std::string> art_names = {"A1", "A2", "A3", "A4"};
+    const std::vector<std::string> bird_names = numbered_names(1, 10);
+    const bytes art_nam = names(art_names);
+    const bytes birds_nam = names(bird_names);
+    put_library("ART", art, &art_nam);
+    put_library("dir/BIRDS", birds, &birds_nam);
+    put_library("CATS", cats); // no names: pages only
+    run_result r = disk({"-s", "32m", "-o", "ALL.2mg", "ART", "dir/BIRDS", "CATS.DAT"});
+    EXPECT_EQ(r.status, 0);
+    // 6 blocks of loader and volume directory, 16 of bit map (4096 blocks a
+    // block), ART 1 + 17 + 4 * 3, BIRDS 1 + 2 * 17 + 10 * 3, CATS 1 + 17.
+    EXPECT_EQ(r.out, console("ART.DAT: 1 page, 4 MiniPix files in ART\n"
+                             "dir/BIRDS.DAT: 2 pages, 10 MiniPix files in BIRDS\n"
+                             "CATS.DAT: 1 page, 0 MiniPix files in CATS\n"
+                             "ALL.2mg: 33553984 bytes, volume ALL, 135 of 65535 blocks used\n"
+                             "  ART: SET.A\n"
+                             "  BIRDS: SET.A to SET.B\n"
+                             "  CATS: SET.A\n"));
+    EXPECT_EQ(r.err, "");
+    expect_files(files(), with_images({"ALL.2mg"}));
+    prodos_volume_tree volume = volume_of("ALL.2mg");
+    EXPECT_TRUE(volume.two_img);
+    EXPECT_EQ(volume.name, "ALL");
+    EXPECT_EQ(volume.total_blocks, 65535);
+    EXPECT_EQ(volume.file_count, 3);
+    listing expected = named_library_listing("ART", art, art_names);
+    add_listing(expected, named_library_listing("BIRDS", birds, bird_names));
+    add_listing(expected, library_listing("CATS", cats, {}));
+    expect_listing(list_volume(volume), expected, "ALL.2mg");
+}
+
+TEST_F(DiskRun, LibraryOf600GraphicsGoesOnWhole)
+{
+    const bytes library = graphics(1, 600);
+    const std::vector<std::string> texts = numbered_names(1, 600);
+    const bytes nam = names(texts);
+    put_library("ART", library, &nam);
+
+    // Graphics 292 onwards converted as libraries of their own would be.
+    const bytes second = library.substr(291 * 572, 291 * 572);
+    const bytes third = library.substr(582 * 572);
+    const std::vector<std::string> second_names(texts.begin() + 291, texts.begin() + 582);
+    const std::vector<std::string> third_names(texts.begin() + 582, texts.end());
+    const bytes second_nam = names(second_names);
+    put_library("ART2", second, &second_nam);
+    run_result converted = run({"ART2"});
+    ASSERT_EQ(converted.status, 0);
+    listing second_output;
+    for (const auto& [path, data] : tree(work / "ART2"))
+        second_output["ART.2/" + path] = {bin, path.rfind("SET.", 0) == 0 ? page_aux : minipix_aux, access_c3, data};
+
+    run_result r = disk({"ART"});
+    EXPECT_EQ(r.status, 0);
+    // Two full parts of 1459 blocks each, and 2 pages, 18 MiniPix files and
+    // 2 directory blocks: more than 800k holds. On 32m, 6 + 16 blocks of
+    // loader, volume directory and bit map.
+    EXPECT_EQ(r.out, console("ART.DAT: 33 pages, 291 MiniPix files in ART\n"
+                             "ART.DAT: 33 pages, 291 MiniPix files in ART.2\n"
+                             "ART.DAT: 2 pages, 18 MiniPix files in ART.3\n"
+                             "ART.po: 33553920 bytes, volume ART, 3030 of 65535 blocks used\n"
+                             "  ART: SET.A to SET.9\n"
+                             "  ART.2: SET.A to SET.9\n"
+                             "  ART.3: SET.A to SET.B\n"));
+    EXPECT_EQ(r.err, "");
+    prodos_volume_tree volume = volume_of("ART.po");
+    listing expected = named_library_listing("ART", library.substr(0, 291 * 572),
+                                             std::vector<std::string>(texts.begin(), texts.begin() + 291));
+    add_listing(expected, named_library_listing("ART.2", second, second_names));
+    add_listing(expected, named_library_listing("ART.3", third, third_names));
+    const listing on_disk = list_volume(volume);
+    expect_listing(on_disk, expected, "ART.po");
+    listing second_on_disk;
+    for (const auto& [path, file] : on_disk)
+        if (path.rfind("ART.2/", 0) == 0 && path != "ART.2/")
+            second_on_disk[path] = file;
+    expect_listing(second_on_disk, second_output, "ART.2 against the directory output of its graphics");
+}
+
+TEST_F(DiskRun, SplitOver140kDisksKeepsEachSetWithItsMinipixFiles)
+{
+    const bytes library = graphics(1, 291);
+    const std::vector<std::string> texts = numbered_names(1, 291);
+    const bytes nam = names(texts);
+    put_library("ART", library, &nam);
+    run_result r = disk({"-s", "140k", "ART"});
+    EXPECT_EQ(r.status, 0);
+    // A set of nine is 17 + 9 * 3 = 44 blocks: six of them and 5 directory
+    // blocks (61 entries) and 7 fill 276 of 280; U, V, W, X, Y (six each)
+    // and 0 fill 7 + 5 + 246 = 258, where one more set of 44 does not fit.
+    EXPECT_EQ(r.out, console("ART.DAT: 33 pages, 291 MiniPix files in ART\n"
+                             "ART-1.po: 143360 bytes, volume ART.1 (renamed from ART-1), 276 of 280 blocks used\n"
+                             "  ART: SET.A to SET.F\n"
+                             "ART-2.po: 143360 bytes, volume ART.2 (renamed from ART-2), 276 of 280 blocks used\n"
+                             "  ART: SET.G to SET.M\n"
+                             "ART-3.po: 143360 bytes, volume ART.3 (renamed from ART-3), 276 of 280 blocks used\n"
+                             "  ART: SET.N to SET.T\n"
+                             "ART-4.po: 143360 bytes, volume ART.4 (renamed from ART-4), 258 of 280 blocks used\n"
+                             "  ART: SET.U to SET.0\n"
+                             "ART-5.po: 143360 bytes, volume ART.5 (renamed from ART-5), 276 of 280 blocks used\n"
+                             "  ART: SET.1 to SET.6\n"
+                             "ART-6.po: 143360 bytes, volume ART.6 (renamed from ART-6), 142 of 280 blocks used\n"
+                             "  ART: SET.7 to SET.9\n"));
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> images = {"ART-1.po", "ART-2.po", "ART-3.po", "ART-4.po", "ART-5.po", "ART-6.po"};
+    expect_files(files(), with_images(images));
+
+    const listing expected = named_library_listing("ART", library, texts);
+    listing all;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        prodos_volume_tree volume = volume_of(images[i]);
+        EXPECT_EQ(volume.name, "ART." + std::to_string(i + 1));
+        EXPECT_EQ(volume.total_blocks, 280);
+        const listing on_disk = list_volume(volume);
+        for (const auto& [path, file] : on_disk) {
+            if (path != "ART/") {
+                EXPECT_TRUE(all.find(path) == all.end()) << path << " is on two disks";
+            }
+            all[path] = file;
+        }
+        // Each page's graphics have their MiniPix files on the same disk.
+        int graphic_number = 0;
+        for (char letter : set_letters) {
+            const bool page_here = on_disk.count("ART/SET." + std::string(1, letter)) == 1;
+            for (int p = 0; p < set_size(letter); ++p) {
+                ++graphic_number;
+                EXPECT_EQ(on_disk.count("ART/" + numbered('N', graphic_number)) == 1, page_here)
+                    << images[i] << ": graphic " << graphic_number << " of SET." << letter;
+            }
+        }
+    }
+    expect_listing(all, expected, "the six disks together");
+}
+
+TEST_F(DiskRun, NamesThatMustChangeAreListed)
+{
+    const bytes art = graphics(1, 6);
+    const bytes nam = names({"2CATS", "#1 DOG", "123456789012345", "9LIVES", "X9LIVES", "HEART"});
+    put_library("my-art", art, &nam);
+    const bytes other = graphics(50, 1);
+    put_library("ABCDEFGHIJKLMNOPQ", other);
+    run_result r = disk({"-o", "Clip Art!.po", "my-art", "ABCDEFGHIJKLMNOPQ"});
+    EXPECT_EQ(r.status, 0);
+    // 9LIVES becomes X9LIVES, which the later X9LIVES replaces.
+    EXPECT_EQ(r.out, console("my-art.DAT: 1 page, 5 MiniPix files in MY.ART (renamed from my-art)\n"
+                             "  2CATS renamed X2CATS\n"
+                             "  1.DOG renamed X1.DOG\n"
+                             "  123456789012345 renamed X12345678901234\n"
+                             "ABCDEFGHIJKLMNOPQ.DAT: 1 page, 0 MiniPix files in ABCDEFGHIJKLMNO"
+                             " (renamed from ABCDEFGHIJKLMNOPQ)\n"
+                             "Clip Art!.po: 143360 bytes, volume CLIP.ART. (renamed from Clip Art!),"
+                             " 58 of 280 blocks used\n"
+                             "  MY.ART: SET.A\n"
+                             "  ABCDEFGHIJKLMNO: SET.A\n"));
+    EXPECT_EQ(r.err, "");
+    prodos_volume_tree volume = volume_of("Clip Art!.po");
+    EXPECT_EQ(volume.name, "CLIP.ART.");
+    listing expected =
+        library_listing("MY.ART", art, {{1, "X2CATS"}, {2, "X1.DOG"}, {3, "X12345678901234"}, {5, "X9LIVES"}, {6, "HEART"}});
+    add_listing(expected, library_listing("ABCDEFGHIJKLMNO", other, {}));
+    expect_listing(list_volume(volume), expected, "Clip Art!.po");
+}
+
+TEST_F(DiskRun, MoreLibrariesThanTheVolumeDirectoryHolds)
+{
+    // The volume directory has room for 51 entries.
+    std::string out;
+    std::vector<std::string> args = {"-s", "800k"};
+    listing first;
+    for (int n = 1; n <= 52; ++n) {
+        const std::string stem = numbered('L', n);
+        put_library(stem, graphic(n));
+        args.push_back(stem);
+        out += stem + ".DAT: 1 page, 0 MiniPix files in " + stem + "\n";
+        if (n <= 51)
+            add_listing(first, library_listing(stem, graphic(n), {}));
+    }
+    out += "L1-1.po: 819200 bytes, volume L1.1 (renamed from L1-1), 925 of 1600 blocks used\n";
+    for (int n = 1; n <= 51; ++n)
+        out += "  " + numbered('L', n) + ": SET.A\n";
+    out += "L1-2.po: 819200 bytes, volume L1.2 (renamed from L1-2), 25 of 1600 blocks used\n"
+           "  L52: SET.A\n";
+    run_result r = disk(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(out));
+    EXPECT_EQ(r.err, "");
+    expect_listing(list_volume(volume_of("L1-1.po")), first, "L1-1.po");
+    expect_listing(list_volume(volume_of("L1-2.po")), library_listing("L52", graphic(52), {}), "L1-2.po");
+}
+
+TEST_F(DiskRun, LibrariesSharingASubdirectoryAreRefused)
+{
+    struct shared_case {
+        std::vector<std::string> bases; // libraries to put, 300 graphics for "BIG"
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const shared_case cases[] = {
+        {{"ART", "dir/ART"}, {"ART", "dir/ART"}, "vantrel-disk: ART: subdirectory of both ART.DAT and dir/ART.DAT\n"},
+        {{"my-art", "my_art"},
+         {"my-art", "my_art"},
+         "vantrel-disk: MY.ART: subdirectory of both my-art.DAT and my_art.DAT\n"},
+        {{"BIG", "BIG.2"},
+         {"BIG", "BIG.2.DAT"},
+         "vantrel-disk: BIG.2: subdirectory of both BIG.DAT and BIG.2.DAT\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        inputs.clear();
+        for (const auto& stem : c.bases)
+            put_library(stem, stem == "BIG" ? graphics(1, 300) : graphics(1, 2));
+        run_result r = disk(c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(r.err, console(c.err));
+        expect_files(files(), inputs, c.err);
+    }
+}
+
+TEST_F(DiskRun, LibraryThatCannotBeOpenedWritesNothing)
+{
+    put_library("ART", graphics(1, 3));
+    put("ART.po", "an image from before");
+    inputs["ART.po"] = "an image from before";
+    run_result r = disk({"ART", "MISSING", "ALSO.DAT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, disk_diagnostic("MISSING.DAT", ENOENT) + disk_diagnostic("ALSO.DAT", ENOENT));
+    expect_files(files(), inputs);
+}
+
+TEST_F(DiskRun, DatFileThatCannotBeReadWritesNothing)
+{
+    put_library("ART", graphics(1, 3));
+    fs::create_directory(work / "BAD.DAT");
+    inputs["BAD.DAT/"] = "";
+    run_result r = disk({"ART", "BAD"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+#ifdef _WIN32
+    EXPECT_EQ(r.err, disk_diagnostic("BAD.DAT", EACCES)); // a folder does not open
+#else
+    EXPECT_EQ(r.err, disk_diagnostic("BAD.DAT", EISDIR)); // it opens, but does not read
+#endif
+    expect_files(files(), inputs);
+}
+
+TEST_F(DiskRun, ImageGoesHereUnderTheFirstLibrarysName)
+{
+    put_library("dir.v2/ART", graphics(1, 1));
+    run_result r = disk({"dir.v2/ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("dir.v2/ART.DAT: 1 page, 0 MiniPix files in ART\n"
+                             "ART.po: 143360 bytes, volume ART, 25 of 280 blocks used\n"
+                             "  ART: SET.A\n"));
+    expect_files(files(), with_images({"ART.po"}));
+}
+
+TEST_F(DiskRun, NamFileThatCannotBeReadWritesNothing)
+{
+    put_library("ART", graphics(1, 3));
+    fs::create_directory(work / "ART.NAM");
+    inputs["ART.NAM/"] = "";
+    run_result r = disk({"ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+#ifdef _WIN32
+    EXPECT_EQ(r.err, disk_diagnostic("ART.NAM", EACCES));
+#else
+    EXPECT_EQ(r.err, disk_note("ART.NAM", "not a regular file"));
+#endif
+    expect_files(files(), inputs);
+}
+
+TEST_F(DiskRun, ImageThatCannotBePutWritesNothing)
+{
+    put_library("ART", graphics(1, 3));
+    fs::create_directory(work / "ART.po");
+    inputs["ART.po/"] = "";
+    run_result r = disk({"ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+#ifdef _WIN32
+    EXPECT_EQ(r.err, disk_diagnostic("ART.po", EACCES));
+#else
+    EXPECT_EQ(r.err, disk_diagnostic("ART.po", EISDIR));
+#endif
+    expect_files(files(), inputs);
+
+    r = disk({"-o", "nowhere/ART.po", "ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, disk_diagnostic("nowhere/ART.po", ENOENT));
+    expect_files(files(), inputs);
+}
+
+TEST_F(DiskRun, StandardOutputThatCannotBeWrittenWritesNothing)
+{
+    run_limits limits;
+    limits.stdout_to_full_device = true;
+    limits.environment = {"SOURCE_DATE_EPOCH"};
+    if (!limits_supported(limits))
+        GTEST_SKIP() << "no full device on this platform";
+    put_library("ART", graphics(1, 3));
+    run_result r = run_tool("vantrel-disk", {"ART"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, disk_diagnostic("standard output", ENOSPC));
+    expect_files(files(), inputs);
+}
+
+TEST_F(DiskRun, SetLargerThanTheVolumeIsRefused)
+{
+    const bytes nam = names(numbered_names(1, 9));
+    put_library("ART", graphics(1, 9), &nam);
+    // 7 + 1 + 17 + 9 * 3 = 52 blocks.
+    run_result r = disk({"-s", "51", "ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, disk_note(in_directory("ART", "SET.A"), "needs 52 blocks, more than a volume of 51 blocks holds"));
+    expect_files(files(), inputs);
+
+    r = disk({"-s", "52", "ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("ART.DAT: 1 page, 9 MiniPix files in ART\n"
+                             "ART.po: 26624 bytes, volume ART, 52 of 52 blocks used\n"
+                             "  ART: SET.A\n"));
+    prodos_volume_tree volume = volume_of("ART.po");
+    EXPECT_EQ(used_blocks(image_bytes, volume), 52u);
+}
+
+TEST_F(DiskRun, FullDiskWhenWritingTheImage)
+{
+    const fs::path small = small_disk();
+    if (small.empty())
+        GTEST_SKIP() << "no small disk: set VANTREL_TEST_SMALL_DISK to an empty 16 KiB file system";
+    auto empty_disk = [&small] {
+        for (const auto& entry : fs::directory_iterator(small))
+            fs::remove_all(entry.path());
+    };
+    empty_disk();
+    const bytes library = graphics(1, 12);
+    const bytes nam = names({"HEART", "STAR"});
+    write_file(small / "ART.DAT", library);
+    write_file(small / "ART.NAM", nam);
+    run_limits limits;
+    limits.environment = {"SOURCE_DATE_EPOCH"};
+    run_result r = run_program("vantrel-disk", small, base, {"ART"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, disk_diagnostic("ART.po", ENOSPC));
+    expect_files(tree(small), {{"ART.DAT", library}, {"ART.NAM", nam}});
+    empty_disk();
+}
+
+TEST_F(DiskRun, SameInputsGiveTheSameBytesInEveryFormat)
+{
+    const bytes nam = names({"HEART", "STAR"});
+    put_library("ART", graphics(1, 12), &nam);
+    ASSERT_EQ(disk({"-o", "ONE.po", "ART"}).status, 0);
+    const bytes one = read_file(work / "ONE.po");
+    ASSERT_EQ(disk({"-o", "ONE.po", "ART"}).status, 0);
+    EXPECT_TRUE(read_file(work / "ONE.po") == one);
+    ASSERT_EQ(disk({"-o", "THREE.hdv", "ART"}).status, 0);
+    ASSERT_EQ(disk({"-o", "FOUR.2MG", "ART"}).status, 0);
+    // Only the volume name differs: byte 0 of the header entry in block 2
+    // holds $F0 | name length, the name follows.
+    bytes three = read_file(work / "THREE.hdv");
+    ASSERT_EQ(three.size(), one.size());
+    EXPECT_EQ(three.substr(1024 + 4, 6), "\xF5THREE");
+    three.replace(1024 + 4, 6, "\xF3ONE\0\0", 6);
+    EXPECT_TRUE(three == one);
+    const bytes four = read_file(work / "FOUR.2MG");
+    // The 2IMG header: "2IMG", creator, header size 64, version 1, format
+    // 1 (ProDOS order), flags 0, 280 blocks, data at 64, 143360 bytes long,
+    // no comment, no creator data.
+    const bytes header = bytes("2IMGVNTR\x40\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00", 20) +
+                         bytes("\x18\x01\x00\x00\x40\x00\x00\x00\x00\x30\x02\x00", 12) + bytes(32, '\0');
+    ASSERT_EQ(four.size(), 64 + one.size());
+    EXPECT_EQ(four.substr(0, 64), header);
+    bytes four_blocks = four.substr(64);
+    EXPECT_EQ(four_blocks.substr(1024 + 4, 5), "\xF4" "FOUR");
+    four_blocks.replace(1024 + 4, 5, "\xF3ONE\0", 5);
+    EXPECT_TRUE(four_blocks == one);
+}
+
+TEST_F(DiskRun, DatesComeFromTheLibrariesOrSourceDateEpoch)
+{
+    const bytes nam = names({"HEART"});
+    put_library("OLD", graphics(1, 2), &nam, feb_2001);
+    put_library("NEW", graphics(3, 2), nullptr, nov_2023);
+
+    // Each library's files from its own .DAT, the volume from the latest.
+    ASSERT_EQ(disk({"OLD", "NEW"}).status, 0);
+    prodos_volume_tree volume = volume_of("OLD.po");
+    EXPECT_EQ(volume.creation_date, nov_2023_words.date);
+    EXPECT_EQ(volume.creation_time, nov_2023_words.time);
+    ASSERT_EQ(volume.files.size(), 2u);
+    expect_dates({volume.files[0]}, feb_2001_words, "OLD");
+    expect_dates({volume.files[1]}, nov_2023_words, "NEW");
+
+    struct epoch_case {
+        std::string value;
+        date_words when;
+    };
+    const epoch_case cases[] = {
+        {"981173106", feb_2001_words},
+        {"0", {70 << 9 | 1 << 5 | 1, 0}},              // 1970-01-01 00:00
+        {"253402300799", {39 << 9 | 12 << 5 | 31, 23 << 8 | 59}}, // past 2039: the last ProDOS date
+        {"", nov_2023_words},                            // empty: as if unset
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(disk({"-o", "EPOCH.po", "NEW", "OLD"}, {"SOURCE_DATE_EPOCH=" + c.value}).status, 0) << c.value;
+        volume = volume_of("EPOCH.po");
+        EXPECT_EQ(volume.creation_date, c.when.date) << c.value;
+        EXPECT_EQ(volume.creation_time, c.when.time) << c.value;
+        if (c.value.empty())
+            continue;
+        expect_dates(volume.files, c.when, "SOURCE_DATE_EPOCH=" + c.value);
+    }
+}
+
+TEST_F(DiskRun, BadSourceDateEpochWritesNothing)
+{
+    put_library("ART", graphics(1, 2));
+    for (const std::string value : {"abc", "-1", "+5", " 5", "5 ", "1.5", "0x10", "253402300800",
+                                    "99999999999999999999999"}) {
+        run_result r = disk({"ART"}, {"SOURCE_DATE_EPOCH=" + value});
+        EXPECT_EQ(r.status, 1) << value;
+        EXPECT_EQ(r.out, "") << value;
+        EXPECT_EQ(r.err, disk_note("SOURCE_DATE_EPOCH",
+                                   "not a number of seconds since 1970 up to 253402300799: \"" + value + "\""))
+            << value;
+        expect_files(files(), inputs, value);
+    }
+}
+
+TEST_F(DiskRun, UsageErrorsExitWithStatus2)
+{
+    put_library("ART", graphics(1, 2));
+    struct usage_case {
+        std::vector<std::string> args;
+        std::string err; // before the usage
+    };
+    const usage_case cases[] = {
+        {{}, ""},
+        {{"-o", "X.po"}, ""},
+        {{"-x", "ART"}, "vantrel-disk: -x: unknown option\n"},
+        {{"ART", "--bogus"}, "vantrel-disk: --bogus: unknown option\n"},
+        {{"ART", "-o"}, "vantrel-disk: -o: needs an argument\n"},
+        {{"ART", "-s"}, "vantrel-disk: -s: needs an argument\n"},
+        {{"-s", "12q", "ART"}, "vantrel-disk: 12q: not a disk size: 140k, 800k, 32m or 7 to 65535 blocks\n"},
+        {{"-s", "6", "ART"}, "vantrel-disk: 6: not a disk size: 140k, 800k, 32m or 7 to 65535 blocks\n"},
+        {{"-s65536", "ART"}, "vantrel-disk: 65536: not a disk size: 140k, 800k, 32m or 7 to 65535 blocks\n"},
+        {{"-s", "140kb", "ART"}, "vantrel-disk: 140kb: not a disk size: 140k, 800k, 32m or 7 to 65535 blocks\n"},
+        {{"-o", "ART.dsk", "ART"}, "vantrel-disk: ART.dsk: not a disk image name: it must end in .po, .hdv or .2mg\n"},
+        {{"-o", "ART", "ART"}, "vantrel-disk: ART: not a disk image name: it must end in .po, .hdv or .2mg\n"},
+    };
+    for (const auto& c : cases) {
+        run_result r = disk(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err, console(c.err + disk_usage)) << shown;
+        expect_files(files(), inputs, shown);
+    }
+}
+
+TEST_F(DiskRun, OptionsAndLibrariesInAnyOrder)
+{
+    put_library("ART", graphics(1, 2));
+    put_library("-DASH", graphics(3, 1));
+    run_result r = disk({"ART", "-s140K", "-oOUT.po", "--", "-DASH"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("ART.DAT: 1 page, 0 MiniPix files in ART\n"
+                             "-DASH.DAT: 1 page, 0 MiniPix files in X.DASH (renamed from -DASH)\n"
+                             "OUT.po: 143360 bytes, volume OUT, 43 of 280 blocks used\n"
+                             "  ART: SET.A\n"
+                             "  X.DASH: SET.A\n"));
+    EXPECT_EQ(r.err, "");
+    expect_files(files(), with_images({"OUT.po"}));
+}
+
+TEST_F(DiskRun, LibraryWithoutGraphicsGivesNoSubdirectory)
+{
+    put_library("EMPTY", "");
+    put_library("ART", graphics(1, 1));
+    run_result r = disk({"EMPTY", "ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("EMPTY.DAT: no graphics\n"
+                             "ART.DAT: 1 page, 0 MiniPix files in ART\n"
+                             "EMPTY.po: 143360 bytes, volume EMPTY, 25 of 280 blocks used\n"
+                             "  ART: SET.A\n"));
+    expect_listing(list_volume(volume_of("EMPTY.po")), library_listing("ART", graphic(1), {}), "EMPTY.po");
+}
+
+TEST_F(DiskRun, HelpAndVersion)
+{
+    run_result r = disk({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(disk_usage +
+                             "Puts printshop graphics libraries on ProDOS disk images: each library's page\n"
+                             "images and MiniPix files in a subdirectory of its own, typed BIN.\n"
+                             "  -o IMAGE   the image to write: .po or .hdv (ProDOS order) or .2mg (2IMG);\n"
+                             "             the first library's name and .po when not given\n"
+                             "  -s SIZE    140k, 800k, 32m or a number of blocks from 7 to 65535; when not\n"
+                             "             given, the smallest of 140k, 800k and 32m that holds everything\n"
+                             "  --help     this text\n"
+                             "  --version  the program's version\n"
+                             "What does not fit one image is spread over IMAGE-1, IMAGE-2, ...\n"));
+    EXPECT_EQ(r.err, "");
+    r = disk({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("vantrel-disk " VANTREL_VERSION "\n"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(files().empty());
+}
+
+} // namespace
+} // namespace e2e
