@@ -310,7 +310,7 @@ void say_disk_help(console& out)
 
 void say_disk_version(console& out)
 {
-    console_line(out, "vantrel-disk " VANTREL_VERSION);
+    console_line(out, "vantrel-disk (Vantrel) " VANTREL_VERSION);
 }
 
 void say_disk_unknown_option(console& out, const char* option)

@@ -839,7 +839,7 @@ TEST_F(DiskRun, HelpAndVersion)
     EXPECT_EQ(r.err, "");
     r = disk({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, console("vantrel-disk " VANTREL_VERSION "\n"));
+    EXPECT_EQ(r.out, console("vantrel-disk (Vantrel) " VANTREL_VERSION "\n"));
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(files().empty());
 }
