@@ -15,6 +15,7 @@
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <sys/stat.h>
 
 // MinGW's start-up code reads this variable to decide whether to expand
