@@ -5,7 +5,7 @@
 // file and a rename, in the same order.
 //
 //   vantrel_baseline DIR
-#include "convert/set_sequence.h"
+#include "library/set_sequence.h"
 #include "platform/platform.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 // POSIX only: the directory output's message line is sent to /dev/null.
 #include "console/console.h"
 #include "convert/conversion_walk.h"
-#include "convert/directory_destination.h"
+#include "vantrel/directory_destination.h"
 #include "disk/disk_library.h"
 #include "disk/volume_plan.h"
 #include "library/library_reader.h"
@@ -149,7 +149,7 @@ void DirectoryOutput(benchmark::State& state)
             walk_totals totals = convert_library(reader, {"ART.DAT", "ART.NAM"}, dest, out, buffers);
             if (totals.failed)
                 std::abort();
-            files = totals.images + totals.minipix;
+            files = totals.pages + totals.minipix;
         }
     }
     state.counters["files_written"] = files;

@@ -8,8 +8,7 @@
 #     share/doc/vantrel/README.md            LICENSE
 #     share/doc/vantrel/LICENSE
 #
-# and likewise vantrel-disk and vantrel-png with their manual pages once those
-# programs are built. Nothing of the tests or of GoogleTest is installed.
+# and likewise every other program of vantrel_programs with its manual page. Nothing of the tests or of GoogleTest is installed.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -21,33 +20,14 @@ else()
   set(vantrel_install_man1dir ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-# The target of a program, whether it is named as the program (vantrel-disk)
-# or with an underscore (vantrel_disk); empty when it is not built.
-function(vantrel_program_target program out)
-  string(REPLACE "-" "_" underscored "${program}")
-  if(TARGET ${program})
-    set(${out} ${program} PARENT_SCOPE)
-  elseif(TARGET ${underscored})
-    set(${out} ${underscored} PARENT_SCOPE)
-  else()
-    set(${out} "" PARENT_SCOPE)
-  endif()
-endfunction()
-
-foreach(program IN ITEMS vantrel vantrel-disk vantrel-png)
-  vantrel_program_target(${program} target)
-  if(target)
-    install(TARGETS ${target} RUNTIME DESTINATION ${vantrel_install_bindir})
-  endif()
-endforeach()
+install(TARGETS ${vantrel_programs} RUNTIME DESTINATION ${vantrel_install_bindir})
 
 # Every manual page in docs/man/ whose program is built.
 if(NOT WIN32)
   file(GLOB vantrel_man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
   foreach(page IN LISTS vantrel_man_pages)
     get_filename_component(program ${page} NAME_WE)
-    vantrel_program_target(${program} target)
-    if(target)
+    if(program IN_LIST vantrel_programs)
       install(FILES ${page} DESTINATION ${vantrel_install_man1dir})
     endif()
   endforeach()

@@ -5,6 +5,8 @@
 #include "hires/hires_page.h"
 #include "minipix/minipix_file.h"
 
+#include <cstdint>
+
 // What became of a MiniPix file handed to a destination.
 enum class minipix_result {
     made,    // the file is there
@@ -18,8 +20,12 @@ class conversion_destination {
 public:
     // The first graphic has been read whole: make the place the files go.
     virtual int begin() = 0;
-    // A set's first graphic has been read: the page image named name begins.
+    // A set's first graphic has been read: the page image named name begins
+    // (the walk has cleared its page).
     virtual int open_page(const char* name) = 0;
+    // The graphic just read has been drawn at position (0 to 8) of the page
+    // open; its MiniPix file, when it gets one, follows.
+    virtual void graphic_drawn(std::int32_t position) { static_cast<void>(position); }
     // The set is done: page holds its page image. Called once for every page
     // that open_page began.
     virtual int finish_page(const char* name, const page_image& page) = 0;

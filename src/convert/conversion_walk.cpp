@@ -1,7 +1,7 @@
 // The conversion walk: sets, graphics, page images and MiniPix files.
 #include "convert/conversion_walk.h"
 
-#include "convert/set_sequence.h"
+#include "library/set_sequence.h"
 
 #include <cerrno>
 
@@ -48,9 +48,11 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
                     stop = true;
                     break;
                 }
+                clear_page(buffers.page);
                 page_open = true;
             }
             plot_graphic(buffers.page, position, buffers.minipix.record);
+            dest.graphic_drawn(position);
             if (!names_readable)
                 continue;
             got = library.read_name(buffers.name);
@@ -76,7 +78,7 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
         }
         if (page_open) {
             if (dest.finish_page(set_name, buffers.page) == 0) {
-                ++totals.images;
+                ++totals.pages;
             } else {
                 totals.failed = true;
                 stop = true;

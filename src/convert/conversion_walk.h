@@ -18,7 +18,7 @@ struct walk_buffers {
 
 // What a walk made.
 struct walk_totals {
-    int images = 0;      // page images finished
+    int pages = 0;       // page images finished
     int minipix = 0;     // MiniPix files made
     bool failed = false; // something failed and has been reported
     bool ended = false;  // the library ended (rather than the 33 sets)

@@ -1,7 +1,7 @@
 // Collecting page images and MiniPix files in memory.
 #include "disk/collected_library.h"
 
-#include "convert/set_sequence.h"
+#include "library/set_sequence.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // A library converted whole for a disk: every graphic, 291 to a part, each
 // part bound for a subdirectory of its own.
 //
-// Part 1 goes into the subdirectory named after the library's base name
-// (its last path component), part 2 into that name and ".2", part 3 ".3",
+// The first part goes into the subdirectory named after the library's base name
+// (its last path component), the second into that name and ".2", the third ".3",
 // and so on: graphics 292 onwards are converted as a library of their own
 // would be, with their own SET.A onwards and the names of the .NAM records
 // that match them. A subdirectory name is made to fit ProDOS with
@@ -13,7 +13,7 @@
 
 #include "console/console.h"
 #include "convert/conversion_walk.h"
-#include "convert/library_names.h"
+#include "library/library_names.h"
 #include "disk/collected_library.h"
 
 #include <cstdint>

@@ -9,7 +9,8 @@
 // room for) takes back the images this run renamed before it.
 #include "disk/disk_run.h"
 
-#include "convert/library_inputs.h"
+#include "disk/disk_messages.h"
+#include "library/library_files.h"
 #include "disk/disk_library.h"
 #include "disk/image_names.h"
 #include "disk/volume_plan.h"
@@ -47,31 +48,21 @@ bool parse_decimal(const char* text, std::uint64_t limit, std::uint64_t& value)
     return true;
 }
 
-bool same_text(const char* a, const char* lower_b)
-{
-    for (; *a != '\0' && *lower_b != '\0'; ++a, ++lower_b) {
-        char c = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        if (c != *lower_b)
-            return false;
-    }
-    return *a == *lower_b;
-}
-
 // The fewest blocks a volume can have: loader, volume directory, bit map.
 constexpr std::uint64_t smallest_volume = 7;
 
 // 140k, 800k, 32m (in either case) or a number of blocks, 7 to 65535.
 bool parse_size(const char* text, std::uint32_t& blocks)
 {
-    if (same_text(text, "140k")) {
+    if (same_in_any_case(text, "140k")) {
         blocks = size_140k;
         return true;
     }
-    if (same_text(text, "800k")) {
+    if (same_in_any_case(text, "800k")) {
         blocks = size_800k;
         return true;
     }
-    if (same_text(text, "32m")) {
+    if (same_in_any_case(text, "32m")) {
         blocks = size_32m;
         return true;
     }
@@ -135,36 +126,26 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
     libraries.reserve(options.libraries.size());
     for (const char* name : options.libraries) {
         disk_library& library = libraries.emplace_back();
-        if (library_paths_of(name, library.paths, out) != 0) {
+        library_files files;
+        if (open_library(name, library_open_rules{}, out, files) != library_opened::opened) {
             ok = false;
             libraries.pop_back();
             continue;
         }
-        bool regular = false;
-        int dat_fd = open_library_file(library.paths.dat, &regular);
-        if (dat_fd == -1) {
-            console_report(out, library.paths.dat, errno);
-            ok = false;
-            libraries.pop_back();
-            continue;
-        }
+        library.paths = files.paths;
         if (epoch != nullptr) {
             library.dated = *epoch;
-        } else if (platform_file_mtime(dat_fd, library.dated) != 0) {
+        } else if (library_dat_mtime(files, library.dated) != 0) {
             console_report(out, library.paths.dat, errno);
             ok = false;
         }
-        bool names_failed = false;
-        int nam_fd = open_library_names(library.paths.nam, out, names_failed);
-        if (names_failed)
+        if (files.names_failed)
             ok = false;
-        descriptor_library_reader reader(dat_fd, nam_fd);
+        descriptor_library_reader reader(files.dat_fd, files.nam_fd);
         if (!collect_library(reader, {library.paths.dat, library.paths.nam}, last_path_component(library.paths.base),
                              out, buffers, library.parts))
             ok = false;
-        platform_close(dat_fd);
-        if (nam_fd != -1)
-            platform_close(nam_fd);
+        close_library(files);
     }
     return ok;
 }

@@ -14,26 +14,26 @@ std::size_t extension_at(const char* path)
     return static_cast<std::size_t>((dot != nullptr ? dot : last + std::strlen(last)) - path);
 }
 
-bool same_letters(const char* a, const char* b)
+} // namespace
+
+bool same_in_any_case(const char* text, const char* lower)
 {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char c = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        if (c != *b)
+    for (; *text != '\0' && *lower != '\0'; ++text, ++lower) {
+        char c = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text - 'A' + 'a') : *text;
+        if (c != *lower)
             return false;
     }
-    return *a == *b;
+    return *text == *lower;
 }
-
-} // namespace
 
 bool image_format_of(const char* path, image_format& format)
 {
     const char* extension = path + extension_at(path);
-    if (same_letters(extension, ".po") || same_letters(extension, ".hdv")) {
+    if (same_in_any_case(extension, ".po") || same_in_any_case(extension, ".hdv")) {
         format = image_format::blocks;
         return true;
     }
-    if (same_letters(extension, ".2mg")) {
+    if (same_in_any_case(extension, ".2mg")) {
         format = image_format::two_img;
         return true;
     }

@@ -9,9 +9,13 @@
 // (ART-1.po gives ART.1).
 #pragma once
 
-#include "convert/library_names.h"
+#include "library/library_names.h"
 #include "platform/platform.h"
 #include "prodos/prodos_volume.h"
+
+// Whether text equals lower (written in lower case) in any case of its
+// ASCII letters: "PO", "Po" and "po" are all "po".
+bool same_in_any_case(const char* text, const char* lower);
 
 enum class image_format {
     blocks,  // .po, .hdv

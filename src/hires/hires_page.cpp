@@ -95,8 +95,6 @@ void plot_graphic(page_image& page, std::int32_t position, const graphic_record&
 {
     if (position < 0 || position >= grid_positions)
         return;
-    if (position == 0)
-        clear_page(page);
 
     const unsigned char* row = record.data();
     const std::int32_t first_line = grid_origin[position].y;

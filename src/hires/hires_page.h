@@ -89,7 +89,7 @@ constexpr std::int32_t column_bit(std::int32_t column, std::int32_t position)
 // Sets every line byte to 0x80 and the 512 bytes outside lines to 0.
 void clear_page(page_image& page);
 
-// Draws record at grid position 0..8; position 0 clears the page first. Any
+// Draws record at grid position 0..8 of a page cleared before its first. Any
 // other position draws nothing.
 void plot_graphic(page_image& page, std::int32_t position, const graphic_record& record);
 

@@ -29,9 +29,3 @@ constexpr int graphic_row_bytes = 11;
 constexpr int graphic_record_size = graphic_row_bytes * graphic_height; // 572
 
 using graphic_record = std::array<unsigned char, graphic_record_size>;
-
-// Whether the pixel at row and column (0..51, 0..87) of a record is ink.
-constexpr bool is_ink(const graphic_record& record, int row, int column)
-{
-    return (record[row * graphic_row_bytes + column / 8] & (0x80 >> (column % 8))) != 0;
-}

@@ -62,9 +62,3 @@ minipix_file_name minipix_file_name_of(const name_record& record)
     std::memmove(name.text, name.text + start, length - start + 1);
     return name;
 }
-
-void make_minipix(const graphic_record& record, minipix_bytes& file)
-{
-    file.record = record;
-    file.trailer.fill(0xFF);
-}

@@ -53,6 +53,3 @@ minipix_file_name minipix_name(const name_record& record);
 // dropped, so that no file is hidden and a library gives the same names on
 // every file system. It may be left empty.
 minipix_file_name minipix_file_name_of(const name_record& record);
-
-// The bytes of the MiniPix file of a graphic record.
-void make_minipix(const graphic_record& record, minipix_bytes& file);

@@ -110,6 +110,10 @@ int platform_open_input(const char* path, bool* regular);
 // The size of an open regular file, -1 when it has none.
 long long platform_file_size(int fd);
 
+// The bytes waiting to be read in an open pipe or FIFO, found without
+// reading them; -1 when the system cannot tell (or fd is no pipe).
+long long platform_pending_bytes(int fd);
+
 // The modification time of an open file, in seconds since 1970-01-01
 // 00:00 UTC.
 int platform_file_mtime(int fd, std::int64_t& unix_seconds);

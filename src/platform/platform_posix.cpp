@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -296,6 +297,15 @@ long long platform_file_size(int fd)
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return -1;
     return static_cast<long long>(status.st_size);
+}
+
+long long platform_pending_bytes(int fd)
+{
+    struct stat status;
+    int waiting = 0;
+    if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode) || ioctl(fd, FIONREAD, &waiting) != 0)
+        return -1;
+    return waiting;
 }
 
 int platform_check_replaceable(const char* path, platform_file_id* standing)

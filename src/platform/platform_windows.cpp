@@ -520,6 +520,16 @@ long long platform_file_size(int fd)
     return static_cast<long long>(status.st_size);
 }
 
+long long platform_pending_bytes(int fd)
+{
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD waiting = 0;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE ||
+        !PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr))
+        return -1;
+    return static_cast<long long>(waiting);
+}
+
 int platform_check_replaceable(const char* path, platform_file_id* standing)
 {
     if (standing != nullptr && platform_path_file_id(path, *standing) != 0)

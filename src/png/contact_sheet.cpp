@@ -2,8 +2,6 @@
 #include "png/contact_sheet.h"
 
 #include "convert/conversion_walk.h"
-#include "convert/set_sequence.h"
-#include "minipix/minipix_file.h"
 #include "png/label_font.h"
 
 #include <cstdio>
@@ -37,50 +35,60 @@ int sheet_rows(const sheet_library& library)
     return (library.graphic_count + sheet_columns - 1) / sheet_columns;
 }
 
-// The MiniPix file graphic index gets in the conversion, "" for none.
-minipix_file_name minipix_of_graphic(const sheet_library& library, int index)
-{
-    minipix_file_name name{};
-    if (library.names == nullptr || index >= library.name_count || index >= graphics_in_sequence ||
-        index >= library.graphic_count)
-        return name;
-    name_record record;
-    std::memcpy(record.data(), library.names + static_cast<std::size_t>(index) * name_record_size, record.size());
-    name = minipix_file_name_of(record);
-    if (!names_a_minipix(name.text))
-        name.text[0] = '\0';
-    return name;
-}
+// Notes, for each graphic the walk draws, its place and the MiniPix file it
+// gets; a file of a name given before replaces the earlier graphic's.
+class sheet_destination final : public conversion_destination {
+public:
+    explicit sheet_destination(sheet_walk& walk) : walk_(walk) {}
+
+    int begin() override { return 0; }
+    int open_page(const char* name) override
+    {
+        set_letter_ = name[4];
+        return 0;
+    }
+    void graphic_drawn(std::int32_t position) override
+    {
+        sheet_graphic& graphic = walk_.graphics[walk_.count++];
+        graphic = {{set_letter_, static_cast<char>('1' + position), '\0'}, {}, false};
+    }
+    int finish_page(const char*, const page_image&) override { return 0; }
+    minipix_result put_minipix(const char* name, const minipix_bytes&) override
+    {
+        sheet_graphic& graphic = walk_.graphics[walk_.count - 1];
+        for (int earlier = 0; earlier < walk_.count - 1; ++earlier)
+            if (std::strcmp(walk_.graphics[earlier].minipix, name) == 0)
+                walk_.graphics[earlier].replaced = true;
+        std::snprintf(graphic.minipix, sizeof graphic.minipix, "%s", name);
+        return minipix_result::made;
+    }
+
+private:
+    sheet_walk& walk_;
+    char set_letter_ = '\0';
+};
 
 } // namespace
 
-graphic_place place_of_graphic(std::int32_t index)
+void walk_sheet(const sheet_library& library, sheet_walk& walk)
 {
-    graphic_place place{{'-', '\0', '\0'}};
-    set_sequence sequence;
-    std::int32_t first = 0;
-    while (index >= 0 && next_set(sequence) != -1) {
-        if (index < first + sequence.images_per_set) {
-            place.text[0] = static_cast<char>(sequence.set_letter);
-            place.text[1] = static_cast<char>('1' + (index - first));
-            return place;
-        }
-        first += sequence.images_per_set;
-    }
-    return place;
+    walk.count = 0;
+    std::size_t graphics = static_cast<std::size_t>(library.graphic_count) * graphic_record_size;
+    std::size_t names = static_cast<std::size_t>(library.name_count) * name_record_size;
+    memory_library_reader reader(library.graphics, graphics, library.names, names);
+    sheet_destination dest(walk);
+    console quiet{"vantrel-png"}; // reading memory, the walk has nothing to report
+    walk_buffers buffers;
+    convert_library(reader, {"", ""}, dest, quiet, buffers);
 }
 
-void label_graphic(const sheet_library& library, int index, sheet_label& label)
+void label_graphic(const sheet_walk& walk, int index, sheet_label& label)
 {
-    minipix_file_name name = minipix_of_graphic(library, index);
-    bool replaced = false;
-    if (name.text[0] != '\0') {
-        for (int later = index + 1; later < library.graphic_count && !replaced; ++later)
-            replaced = std::strcmp(minipix_of_graphic(library, later).text, name.text) == 0;
-    }
-    std::snprintf(label.first, sizeof label.first, "%d %s%s", index + 1, place_of_graphic(index).text,
-                  replaced ? " REPLACED" : "");
-    std::memcpy(label.second, name.text, sizeof label.second);
+    bool placed = index >= 0 && index < walk.count;
+    const sheet_graphic* graphic = placed ? &walk.graphics[index] : nullptr;
+    std::snprintf(label.first, sizeof label.first, "%d %s%s", index + 1, placed ? graphic->place : "-",
+                  placed && graphic->replaced ? " REPLACED" : "");
+    std::snprintf(label.second, sizeof label.second, "%s", placed ? graphic->minipix : "");
 }
 
 int contact_sheet_height(const sheet_library& library)
@@ -104,7 +112,8 @@ void draw_label_text(grey_picture& picture, int x, int y, const char* text, int 
     }
 }
 
-void draw_contact_sheet(const sheet_library& library, page_image& scratch, grey_picture& picture)
+void draw_contact_sheet(const sheet_library& library, const sheet_walk& walk, page_image& scratch,
+                        grey_picture& picture)
 {
     constexpr int cell_width = graphic_width * sheet_graphic_scale;
     constexpr int cell_height = graphic_height * sheet_graphic_scale;
@@ -119,7 +128,7 @@ void draw_contact_sheet(const sheet_library& library, page_image& scratch, grey_
         std::memcpy(record.data(), library.graphics + static_cast<std::size_t>(index) * graphic_record_size,
                     record.size());
         draw_graphic(record, scratch, picture, x, y, sheet_graphic_scale);
-        label_graphic(library, index, label);
+        label_graphic(walk, index, label);
         draw_label_text(picture, x, y + sheet_label_top, label.first, sheet_glyph_scale, grey_black);
         draw_label_text(picture, x, y + sheet_label_top + sheet_label_line, label.second, sheet_glyph_scale,
                         grey_black);

@@ -19,8 +19,10 @@
 //   height   152 * rows + 6 with no notes, 152 * rows + 18 * notes + 12 with
 //            them; note k is a line at (8, 8 + 152 * rows + 18k)
 //
-// A label's first line is the graphic's number (1 for the first record) and
-// its place on the pages: the set letter and the grid position 1..9 (A1 is
+// The labels come from the conversion walk itself, run over the sheet's
+// records into a destination that notes where each graphic went. A label's
+// first line is the graphic's number (1 for the first record) and its place
+// on the pages: the set letter and the grid position 1..9 (A1 is
 // the first graphic of SET.A, X6 the last of SET.X, 34 the fourth of SET.3),
 // or '-' past the 291st graphic, which no page holds. Its second line is the
 // MiniPix file name the graphic gets, empty when it gets none: no name
@@ -33,6 +35,7 @@
 #pragma once
 
 #include "hires/hires_page.h"
+#include "library/set_sequence.h"
 #include "png/grey_picture.h"
 
 #include <cstdint>
@@ -51,7 +54,6 @@ constexpr int sheet_row_pitch = 152;
 constexpr int sheet_label_top = 110;  // below the cell's top
 constexpr int sheet_label_line = 18;  // from one label line to the next
 constexpr int sheet_glyph_scale = 2;
-constexpr int sheet_glyph_advance = 12;
 constexpr unsigned char sheet_frame_grey = 160;
 
 // What a contact sheet is drawn from.
@@ -64,28 +66,42 @@ struct sheet_library {
     long long trailing_bytes = 0;      // a piece shorter than a record at the end of the file
 };
 
+// Where the conversion put one graphic: its place on the pages ("A1"), the
+// MiniPix file it got ("" for none), and whether a later graphic's file of
+// the same name replaced it.
+struct sheet_graphic {
+    char place[3];
+    char minipix[16];
+    bool replaced;
+};
+
+// What the walk did with the first graphics of a library (those that any
+// page holds; the rest have no place).
+struct sheet_walk {
+    sheet_graphic graphics[graphics_in_sequence];
+    int count = 0;
+};
+
+// Runs the conversion walk over library's records into walk.
+void walk_sheet(const sheet_library& library, sheet_walk& walk);
+
 // The two lines of a graphic's label.
 struct sheet_label {
     char first[24];
     char second[16];
 };
 
-// The place of graphic index (0-based) on the pages: the set letter and the
-// grid position '1'..'9', or "-" past the 291st graphic.
-struct graphic_place {
-    char text[3];
-};
-graphic_place place_of_graphic(std::int32_t index);
-
-// The label of graphic index (0-based) of library.
-void label_graphic(const sheet_library& library, int index, sheet_label& label);
+// The label of graphic index (0-based), from the walk of its library.
+void label_graphic(const sheet_walk& walk, int index, sheet_label& label);
 
 // The size of library's sheet.
 int contact_sheet_height(const sheet_library& library);
 
 // Draws library's sheet into picture, which is sheet_width x
-// contact_sheet_height(library); scratch is the page each graphic is plotted on.
-void draw_contact_sheet(const sheet_library& library, page_image& scratch, grey_picture& picture);
+// contact_sheet_height(library), with the labels of walk (walk_sheet of the
+// same library); scratch is the page each graphic is plotted on.
+void draw_contact_sheet(const sheet_library& library, const sheet_walk& walk, page_image& scratch,
+                        grey_picture& picture);
 
 // Draws text with label_font.h at (x, y), each glyph pixel a scale x scale
 // square of grey; a character the font lacks is left blank.

@@ -49,6 +49,7 @@ void draw_page(const page_image& page, grey_picture& picture, int x, int y, int 
 void draw_graphic(const graphic_record& record, page_image& scratch, grey_picture& picture, int x, int y,
                   int scale)
 {
+    clear_page(scratch);
     plot_graphic(scratch, 0, record);
     draw_page_area(scratch, grid_origin[0].x, grid_origin[0].y, graphic_width, graphic_height, picture, x, y,
                    scale);

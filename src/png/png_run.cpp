@@ -2,13 +2,14 @@
 // the PNG file written beside it.
 #include "png/png_run.h"
 
-#include "convert/library_inputs.h"
-#include "convert/library_names.h"
-#include "convert/set_sequence.h"
+#include "library/library_files.h"
+#include "library/library_names.h"
+#include "library/set_sequence.h"
 #include "minipix/minipix_file.h"
 #include "png/contact_sheet.h"
 #include "png/grey_picture.h"
 #include "png/png_encode.h"
+#include "png/png_messages.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -181,40 +182,37 @@ int png_path_of(console& out, const png_options& options, const char* stem, char
     return 0;
 }
 
-int draw_page_file(console& out, const png_options& options, const char* file, const page_image& page,
-                   const input_files& inputs)
-{
-    char png_path[path_buffer_size];
-    if (png_path_of(out, options, file, png_path) != 0)
-        return 1;
-    int scale = options.scale != 0 ? options.scale : 2;
-    picture_buffer buffer;
-    if (allocate_picture(out, png_path, page_columns * scale, page_lines * scale, buffer) != 0)
-        return 1;
-    draw_page(page, buffer.picture, 0, 0, scale);
-    if (write_picture(out, png_path, buffer.picture, inputs) != 0)
-        return 1;
-    say_png_page_made(out, png_path, file);
-    return 0;
-}
+// What a FILE of a fixed size is.
+enum class file_kind { page, minipix };
 
-int draw_minipix_file(console& out, const png_options& options, const char* file, const unsigned char* bytes,
-                      const input_files& inputs)
+// Draws a page image (bytes, whole) or a MiniPix file (its record at the
+// start of bytes) as its picture.
+int draw_fixed_file(console& out, const png_options& options, const char* file, file_kind kind,
+                    const page_image& bytes, const input_files& inputs)
 {
     char png_path[path_buffer_size];
     if (png_path_of(out, options, file, png_path) != 0)
         return 1;
-    int scale = options.scale != 0 ? options.scale : 2;
+    const bool page = kind == file_kind::page;
+    const int scale = options.scale != 0 ? options.scale : 2;
     picture_buffer buffer;
-    if (allocate_picture(out, png_path, graphic_width * scale, graphic_height * scale, buffer) != 0)
+    if (allocate_picture(out, png_path, (page ? page_columns : graphic_width) * scale,
+                         (page ? page_lines : graphic_height) * scale, buffer) != 0)
         return 1;
-    graphic_record record;
-    std::memcpy(record.data(), bytes, record.size());
-    page_image scratch;
-    draw_graphic(record, scratch, buffer.picture, 0, 0, scale);
+    if (page) {
+        draw_page(bytes, buffer.picture, 0, 0, scale);
+    } else {
+        graphic_record record;
+        std::memcpy(record.data(), bytes.data(), record.size());
+        page_image scratch;
+        draw_graphic(record, scratch, buffer.picture, 0, 0, scale);
+    }
     if (write_picture(out, png_path, buffer.picture, inputs) != 0)
         return 1;
-    say_png_minipix_made(out, png_path, file);
+    if (page)
+        say_png_page_made(out, png_path, file);
+    else
+        say_png_minipix_made(out, png_path, file);
     return 0;
 }
 
@@ -251,63 +249,50 @@ int read_graphics(int fd, unsigned char* graphics, sheet_library& library)
 // the others), for the diagnostic when no library is there either.
 int draw_library(console& out, const png_options& options, const char* file, bool exists, input_files inputs)
 {
-    library_paths paths;
-    if (derive_library_names(file, paths) != 0) {
-        console_report(out, file, ENAMETOOLONG);
+    library_open_rules rules;
+    rules.names_not_regular = "not a regular file; the graphics are drawn without names";
+    rules.caller_reports_missing = true;
+    library_files files;
+    switch (open_library(file, rules, out, files)) {
+    case library_opened::opened:
+        break;
+    case library_opened::too_long:
         return 1;
-    }
-    if (!names_a_library(paths)) {
+    case library_opened::not_library:
         if (exists)
             say_png_not_recognised(out, file, nullptr);
         else
             say_png_not_found(out, file, nullptr);
         return 1;
-    }
-    bool regular = false;
-    int dat_fd = open_library_file(paths.dat, &regular);
-    if (dat_fd == -1) {
-        int error_number = errno;
-        if (error_number != ENOENT)
-            console_report(out, paths.dat, error_number);
-        else if (exists)
-            say_png_not_recognised(out, file, paths.dat);
-        else if (std::strcmp(file, paths.dat) == 0)
-            console_report(out, paths.dat, error_number);
+    case library_opened::missing:
+        if (exists)
+            say_png_not_recognised(out, file, files.paths.dat);
+        else if (std::strcmp(file, files.paths.dat) == 0)
+            console_report(out, files.paths.dat, ENOENT);
         else
-            say_png_not_found(out, file, paths.dat);
+            say_png_not_found(out, file, files.paths.dat);
+        return 1;
+    case library_opened::failed:
         return 1;
     }
-    add_input(inputs, dat_fd);
-
-    int failed = 0;
-    int nam_fd = open_library_file(paths.nam, &regular);
-    if (nam_fd == -1 && errno != ENOENT) {
-        console_report(out, paths.nam, errno);
-        failed = 1;
-    } else if (nam_fd != -1 && !regular) {
-        say_png_names_not_regular(out, paths.nam);
-        platform_close(nam_fd);
-        nam_fd = -1;
-        failed = 1;
-    }
+    const library_paths& paths = files.paths;
+    for (int i = 0; i < files.id_count; ++i)
+        inputs.ids[inputs.count++] = files.ids[i];
+    int failed = files.names_failed ? 1 : 0;
 
     sheet_library library;
     std::unique_ptr<unsigned char[]> graphics(
         new (std::nothrow) unsigned char[static_cast<std::size_t>(sheet_record_limit) * graphic_record_size]);
-    int read = graphics == nullptr ? (errno = ENOMEM, -1) : read_graphics(dat_fd, graphics.get(), library);
-    int read_error = errno;
-    platform_close(dat_fd);
+    int read = graphics == nullptr ? (errno = ENOMEM, -1) : read_graphics(files.dat_fd, graphics.get(), library);
     if (read != 0) {
-        console_report(out, paths.dat, read_error);
-        if (nam_fd != -1)
-            platform_close(nam_fd);
+        console_report(out, paths.dat, errno);
+        close_library(files);
         return 1;
     }
 
     unsigned char names[graphics_in_sequence * name_record_size];
-    if (nam_fd != -1) {
-        add_input(inputs, nam_fd);
-        long got = platform_read_all(nam_fd, names, sizeof names);
+    if (files.nam_fd != -1) {
+        long got = platform_read_all(files.nam_fd, names, sizeof names);
         if (got < 0) {
             console_report(out, paths.nam, errno);
             failed = 1;
@@ -315,8 +300,8 @@ int draw_library(console& out, const png_options& options, const char* file, boo
             library.names = names;
             library.name_count = static_cast<int>(got / name_record_size);
         }
-        platform_close(nam_fd);
     }
+    close_library(files);
 
     char png_path[path_buffer_size];
     if (png_path_of(out, options, paths.base, png_path) != 0)
@@ -325,8 +310,10 @@ int draw_library(console& out, const png_options& options, const char* file, boo
     picture_buffer sheet;
     if (allocate_picture(out, png_path, sheet_width, contact_sheet_height(library), sheet) != 0)
         return 1;
+    sheet_walk walk;
+    walk_sheet(library, walk);
     page_image scratch;
-    draw_contact_sheet(library, scratch, sheet.picture);
+    draw_contact_sheet(library, walk, scratch, sheet.picture);
     picture_buffer enlarged;
     if (scale > 1) {
         if (allocate_picture(out, png_path, static_cast<long long>(sheet.picture.width) * scale,
@@ -370,9 +357,9 @@ int draw_file(console& out, const png_options& options, const char* file, input_
             return 1;
         }
         if (got == page_image_size && more == 0)
-            return draw_page_file(out, options, file, bytes, inputs);
+            return draw_fixed_file(out, options, file, file_kind::page, bytes, inputs);
         if (got == minipix_file_size && has_minipix_trailer(bytes.data()))
-            return draw_minipix_file(out, options, file, bytes.data(), inputs);
+            return draw_fixed_file(out, options, file, file_kind::minipix, bytes, inputs);
     } else if (fd != -1) {
         platform_close(fd);
     } else if (open_error != ENOENT && platform_check_directory(file) != 0) {

@@ -1,7 +1,7 @@
 // vantrel: converts a printshop graphics library into Apple II page images
 // and MiniPix files.
 #include "console/console.h"
-#include "convert/vantrel_run.h"
+#include "vantrel/vantrel_run.h"
 #include "platform/platform.h"
 
 #include <cerrno>

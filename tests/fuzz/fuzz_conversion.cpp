@@ -4,8 +4,8 @@
 // MiniPix files of 576 bytes, each named as those files are named, and no
 // temporary file.
 #include "console/console.h"
-#include "convert/set_sequence.h"
-#include "convert/vantrel_run.h"
+#include "library/set_sequence.h"
+#include "vantrel/vantrel_run.h"
 #include "minipix/minipix_file.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Fuzz target over the name functions: MiniPix names from name records,
 // library names from command-line arguments. Each result is checked against
 // the rules the names follow, so a wrong name is a finding as well as a crash.
-#include "convert/library_names.h"
-#include "convert/set_sequence.h"
+#include "library/library_names.h"
+#include "library/set_sequence.h"
 #include "minipix/minipix_file.h"
 
 #include <cstdint>

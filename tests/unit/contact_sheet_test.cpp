@@ -9,8 +9,22 @@
 
 namespace {
 
+// The labels of graphic index of library, from its walk.
+sheet_label label_of(const sheet_library& library, int index)
+{
+    sheet_walk walk;
+    walk_sheet(library, walk);
+    sheet_label label;
+    label_graphic(walk, index, label);
+    return label;
+}
+
 TEST(ContactSheet, PlaceIsTheSetLetterAndGridPosition)
 {
+    std::vector<unsigned char> graphics(1000 * 572, 0);
+    sheet_library library;
+    library.graphics = graphics.data();
+    library.graphic_count = 1000;
     // Sets of nine, A to W without I and O (21 sets, 189 graphics), X and Y of
     // six, then 0 to 9 of nine: 291 graphics.
     const struct {
@@ -19,10 +33,16 @@ TEST(ContactSheet, PlaceIsTheSetLetterAndGridPosition)
     } cases[] = {
         {0, "A1"},   {8, "A9"},   {9, "B1"},   {71, "H9"},  {72, "J1"},  {116, "N9"}, {117, "P1"},
         {188, "W9"}, {189, "X1"}, {194, "X6"}, {195, "Y1"}, {200, "Y6"}, {201, "01"}, {209, "09"},
-        {210, "11"}, {290, "99"}, {291, "-"},  {999, "-"},  {-1, "-"},
+        {210, "11"}, {290, "99"}, {291, "-"},  {999, "-"},
     };
-    for (const auto& c : cases)
-        EXPECT_STREQ(place_of_graphic(c.index).text, c.place) << c.index;
+    sheet_walk walk;
+    walk_sheet(library, walk);
+    EXPECT_EQ(walk.count, 291);
+    for (const auto& c : cases) {
+        sheet_label label;
+        label_graphic(walk, c.index, label);
+        EXPECT_EQ(label.first, std::to_string(c.index + 1) + " " + c.place) << c.index;
+    }
 }
 
 std::vector<unsigned char> name_records(const std::vector<std::string>& texts)
@@ -67,9 +87,11 @@ TEST(ContactSheet, LabelsGiveNumberPlaceAndTheFileTheConversionMakes)
         {291, "292 -", ""}, // past the pages: no file, name record or not
         {299, "300 -", ""},
     };
+    sheet_walk walk;
+    walk_sheet(library, walk);
     for (const auto& c : cases) {
         sheet_label label;
-        label_graphic(library, c.index, label);
+        label_graphic(walk, c.index, label);
         EXPECT_STREQ(label.first, c.first) << c.index;
         EXPECT_STREQ(label.second, c.second) << c.index;
     }
@@ -83,24 +105,23 @@ TEST(ContactSheet, NamesNeedAGraphicAndARecordOfTheirOwn)
     library.graphics = graphics.data();
     library.names = names.data();
     library.name_count = 3;
-    sheet_label label;
 
     // A later record of the same name replaces nothing when no graphic has it.
     library.graphic_count = 2;
-    label_graphic(library, 0, label);
+    sheet_label label = label_of(library, 0);
     EXPECT_STREQ(label.first, "1 A1");
     EXPECT_STREQ(label.second, "CAT");
 
     // Fewer name records than graphics: the rest get no file.
     library.graphic_count = 3;
     library.name_count = 1;
-    label_graphic(library, 1, label);
+    label = label_of(library, 1);
     EXPECT_STREQ(label.second, "");
 
     // No .NAM file at all.
     library.names = nullptr;
     library.name_count = 0;
-    label_graphic(library, 0, label);
+    label = label_of(library, 0);
     EXPECT_STREQ(label.first, "1 A1");
     EXPECT_STREQ(label.second, "");
 }

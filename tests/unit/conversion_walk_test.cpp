@@ -1,7 +1,7 @@
 // The conversion walk: what it hands to a destination and when, and that it
 // carries nothing over from one run to the next.
 #include "convert/conversion_walk.h"
-#include "convert/vantrel_run.h"
+#include "vantrel/vantrel_run.h"
 
 #include "page_layout.h"
 
@@ -114,7 +114,7 @@ TEST(ConversionWalk, HandsEachFileToTheDestinationInOrder)
         expected.push_back(event("minipix", numbered(n).c_str()));
     expected.insert(expected.end(), {"finish SET.A", "open SET.B", "minipix G10", "finish SET.B"});
     EXPECT_EQ(r.events, expected);
-    EXPECT_EQ(r.totals.images, 2);
+    EXPECT_EQ(r.totals.pages, 2);
     EXPECT_EQ(r.totals.minipix, 10);
     EXPECT_FALSE(r.totals.failed);
     EXPECT_TRUE(r.totals.ended);
@@ -139,7 +139,7 @@ TEST(ConversionWalk, RunsAgainWithNothingCarriedOver)
     walk_run second = walk(dat, &nam);
     EXPECT_EQ(first.events, second.events);
     EXPECT_EQ(first.files, second.files);
-    EXPECT_EQ(first.totals.images, 33);
+    EXPECT_EQ(first.totals.pages, 33);
     EXPECT_EQ(first.totals.minipix, 1); // SET.A and the empty name give none
     EXPECT_FALSE(first.totals.ended);   // stopped after the 33 sets
     EXPECT_EQ(first.events[1], "open SET.A");
@@ -154,7 +154,7 @@ TEST(ConversionWalk, PageThatCannotBeOpenedEndsTheWalk)
         nam += name_record(numbered(n));
     }
     walk_run r = walk(dat, &nam, "SET.C");
-    EXPECT_EQ(r.totals.images, 2);
+    EXPECT_EQ(r.totals.pages, 2);
     EXPECT_EQ(r.totals.minipix, 18);
     EXPECT_TRUE(r.totals.failed);
     EXPECT_EQ(r.events.back(), "open SET.C");

@@ -146,6 +146,7 @@ TEST(PlotGraphic, NineAllPaperGraphicsFillTheGrid)
 {
     page_image page;
     page.fill(0x33);
+    clear_page(page);
     for (int position = 0; position < 9; ++position)
         plot_graphic(page, position, filled(0x00));
     for (int line = 0; line < page_lines; ++line) {
@@ -175,6 +176,7 @@ TEST(PlotGraphic, DecodedPageShowsEveryRecordInItsArea)
         std::vector<graphic_record> records(static_cast<std::size_t>(count));
         page_image page;
         page.fill(0x55);
+        clear_page(page);
         for (int p = 0; p < count; ++p) {
             for (auto& byte : records[static_cast<std::size_t>(p)])
                 byte = static_cast<unsigned char>(random());

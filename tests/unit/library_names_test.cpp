@@ -1,5 +1,5 @@
 // Base name, .DAT and .NAM paths from the library name.
-#include "convert/library_names.h"
+#include "library/library_names.h"
 
 #include <gtest/gtest.h>
 

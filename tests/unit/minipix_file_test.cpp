@@ -106,14 +106,17 @@ TEST(MinipixFileNameOf, DotsAtTheStartAndEndAreDropped)
         EXPECT_STREQ(minipix_file_name_of(record_of(c.name_record)).text, c.file_name) << c.what;
 }
 
-TEST(MakeMinipix, TheRecordThenFourBytesFF)
+// The walk reads each record straight into a MiniPix file's bytes and writes
+// them out as they are: the record must be the file's first 572 bytes.
+TEST(MinipixBytes, TheRecordThenFourBytesFF)
 {
     graphic_record record;
     for (std::size_t i = 0; i < record.size(); ++i)
         record[i] = static_cast<unsigned char>(i * 31 + 7);
     minipix_bytes file;
     std::memset(file.data(), 0x11, file.size());
-    make_minipix(record, file);
+    file.record = record;
+    file.trailer.fill(0xFF);
     ASSERT_EQ(file.size(), 576u);
     EXPECT_EQ(std::memcmp(file.data(), record.data(), 572), 0);
     for (int i = 572; i < 576; ++i)

@@ -33,6 +33,7 @@ TEST(SampleLibrary, InkIsTheOneBit)
     graphic_record record;
     std::memcpy(record.data(), heart, record.size());
     page_image page;
+    clear_page(page);
     plot_graphic(page, 0, record);
     EXPECT_TRUE(layout::lit(page.data(), 0, 0)) << "the paper is white on the screen";
     EXPECT_FALSE(layout::lit(page.data(), 44, 20)) << "the ink is black on the screen";

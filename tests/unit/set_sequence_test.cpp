@@ -1,5 +1,5 @@
 // The order, names and sizes of the 33 sets.
-#include "convert/set_sequence.h"
+#include "library/set_sequence.h"
 
 #include <gtest/gtest.h>
 

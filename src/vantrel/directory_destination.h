@@ -12,6 +12,13 @@
 #include "convert/conversion_destination.h"
 #include "platform/platform.h"
 
+// What stands at the name of a file about to be made.
+enum class place_check {
+    free,      // nothing, or a file or link the new file replaces
+    directory, // a directory, with the system's reason in errno
+    input,     // a file of the library being read: reported, never replaced
+};
+
 class directory_destination final : public conversion_destination {
 public:
     // Files go into the directory directory (the base name), which begin()
@@ -26,7 +33,7 @@ public:
     minipix_result put_minipix(const char* name, const minipix_bytes& file) override;
 
 private:
-    int check_place(const char* name, const char* path);
+    place_check check_place(const char* name, const char* path);
     // The path of a file in the directory, in path_.
     const char* path_of(const char* name);
     // Writes bytes to the temporary file and renames it onto name, at path;

@@ -1,5 +1,5 @@
 // Deriving the base name and the input paths from the library name.
-#include "convert/library_names.h"
+#include "library/library_names.h"
 
 #include "platform/platform.h"
 

@@ -1,5 +1,7 @@
 // Writing page images and MiniPix files into the output directory.
-#include "convert/directory_destination.h"
+#include "vantrel/directory_destination.h"
+
+#include "vantrel/vantrel_messages.h"
 
 #include <cerrno>
 #include <cstring>
@@ -59,34 +61,39 @@ int directory_destination::write_and_commit(platform_temp_file& temp, const char
     return 0;
 }
 
-// Gives 0 when a file may be put at path, for name: -1 when a directory
-// stands there (with its reason in errno) or a file of the library being
-// read, which is reported and gives errno 0. A directory that this run made
-// holds nothing else, so there is nothing to look at.
-int directory_destination::check_place(const char* name, const char* path)
+// Whether a file may be put at path, for name. A directory that this run
+// made holds nothing but what the run put there, so there is nothing to
+// look at.
+place_check directory_destination::check_place(const char* name, const char* path)
 {
-    // In a directory this run made, nothing stands but what the run put there.
     if (fresh_)
-        return 0;
+        return place_check::free;
     platform_file_id standing;
     if (platform_check_replaceable(path, &standing) != 0)
-        return -1;
+        return place_check::directory;
     for (int i = 0; i < input_count_; ++i) {
         if (inputs_[i].device == standing.device && inputs_[i].file == standing.file) {
             console_note_in(out_, directory_, name, "is a file of the library being read; not replaced");
-            errno = 0;
-            return -1;
+            return place_check::input;
         }
     }
-    return 0;
+    return place_check::free;
 }
 
 int directory_destination::open_page(const char* name)
 {
     const char* path = path_of(name);
-    if (check_place(name, path) != 0 || platform_create_temp(path, page_) != 0) {
-        if (errno != 0)
-            console_report_in(out_, directory_, name, errno);
+    switch (check_place(name, path)) {
+    case place_check::free:
+        break;
+    case place_check::directory:
+        console_report_in(out_, directory_, name, errno);
+        return -1;
+    case place_check::input:
+        return -1;
+    }
+    if (platform_create_temp(path, page_) != 0) {
+        console_report_in(out_, directory_, name, errno);
         return -1;
     }
     return 0;
@@ -104,8 +111,14 @@ minipix_result directory_destination::put_minipix(const char* name, const minipi
     const char* path = path_of(name);
     if (platform_is_device_name(name))
         return minipix_result::skipped;
-    if (check_place(name, path) != 0)
-        return errno != 0 ? minipix_result::skipped : minipix_result::failed;
+    switch (check_place(name, path)) {
+    case place_check::free:
+        break;
+    case place_check::directory:
+        return minipix_result::skipped;
+    case place_check::input:
+        return minipix_result::failed;
+    }
     platform_temp_file temp;
     if (platform_create_temp(path, temp) != 0) {
         console_report_in(out_, directory_, name, errno);

@@ -1,0 +1,39 @@
+// The messages of vantrel-disk.
+//
+// Standard output, once every image is written, is the report:
+//
+//   LIBRARY.DAT: P pages, M MiniPix files in SUBDIR[ (renamed from NAME)]
+//     GIVEN renamed NAME                 one line for each MiniPix file
+//                                        whose name had to change
+//   LIBRARY.DAT: no graphics             a library with none
+//   IMAGE: BYTES bytes, volume VOLUME[ (renamed from NAME)], USED of TOTAL blocks used
+//     SUBDIR: SET.A to SET.F             the sets of each subdirectory on it
+//
+// a library line for each part of each library, in command-line order
+// (graphics 292 onwards make a second line, for SUBDIR.2, and so on), then
+// an image line for each image. "1 page", "1 MiniPix file" in the singular;
+// "SUBDIR: SET.A" alone for a single set.
+#pragma once
+
+#include "console/console.h"
+
+void say_disk_usage_error(console& out); // the usage, on standard error
+void say_disk_help(console& out);
+void say_disk_version(console& out);
+void say_disk_unknown_option(console& out, const char* option);
+void say_disk_missing_argument(console& out, const char* option);
+void say_disk_bad_size(console& out, const char* size);
+void say_disk_bad_image_name(console& out, const char* path);
+void say_disk_bad_epoch(console& out, const char* value);
+void say_disk_shared_subdirectory(console& out, const char* subdirectory, const char* first_dat,
+                                  const char* second_dat);
+void say_disk_set_too_large(console& out, const char* subdirectory, const char* set, unsigned long blocks,
+                            unsigned long total_blocks);
+
+void say_disk_library(console& out, const char* dat_path, int pages, int minipix, const char* subdirectory,
+                      const char* renamed_from);
+void say_disk_no_graphics(console& out, const char* dat_path);
+void say_disk_renamed(console& out, const char* given, const char* name);
+void say_disk_image(console& out, const char* path, unsigned long long bytes, const char* volume,
+                    const char* renamed_from, unsigned long used, unsigned long total);
+void say_disk_image_sets(console& out, const char* subdirectory, const char* first_set, const char* last_set);

@@ -1,0 +1,159 @@
+// Opening a library's .DAT and .NAM files, and reading records from them.
+#include "library/library_files.h"
+
+#include "library/set_sequence.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Opens an input file without waiting. When path does not exist, the same
+// name with its suffix in lower case is tried, and on success path becomes
+// that name. -1 with errno on failure.
+int open_library_file(char* path, bool* regular)
+{
+    int fd = platform_open_input(path, regular);
+    if (fd != -1 || errno != ENOENT)
+        return fd;
+    char lower[path_buffer_size];
+    std::strcpy(lower, path);
+    std::size_t length = std::strlen(lower);
+    for (std::size_t i = length - 3; i < length; ++i)
+        lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
+    fd = platform_open_input(lower, regular);
+    if (fd != -1) {
+        std::strcpy(path, lower);
+        return fd;
+    }
+    errno = ENOENT;
+    return -1;
+}
+
+void remember_identity(library_files& files, int fd)
+{
+    if (platform_file_id_of(fd, files.ids[files.id_count]) == 0)
+        ++files.id_count;
+}
+
+} // namespace
+
+library_opened open_library(const char* library_name, const library_open_rules& rules, console& out,
+                            library_files& files)
+{
+    if (derive_library_names(library_name, files.paths) != 0) {
+        console_report(out, library_name, ENAMETOOLONG);
+        return library_opened::too_long;
+    }
+    if (!names_a_library(files.paths)) {
+        if (!rules.caller_reports_missing)
+            console_note(out, library_name, "names no library: its base name is empty or a directory");
+        return library_opened::not_library;
+    }
+
+    bool regular = false;
+    files.dat_fd = open_library_file(files.paths.dat, &regular);
+    if (files.dat_fd == -1) {
+        int error_number = errno;
+        if (error_number == ENOENT && rules.caller_reports_missing) {
+            errno = error_number;
+            return library_opened::missing;
+        }
+        if (rules.before_dat_report != nullptr)
+            rules.before_dat_report(out, files.paths.dat);
+        console_report(out, files.paths.dat, error_number);
+        errno = error_number;
+        return error_number == ENOENT ? library_opened::missing : library_opened::failed;
+    }
+    remember_identity(files, files.dat_fd);
+
+    // No .NAM file is no failure; one that is there and cannot be read is.
+    files.nam_fd = open_library_file(files.paths.nam, &regular);
+    if (files.nam_fd == -1) {
+        if (errno != ENOENT) {
+            console_report(out, files.paths.nam, errno);
+            files.names_failed = true;
+        }
+    } else if (!regular) {
+        console_note(out, files.paths.nam, rules.names_not_regular);
+        platform_close(files.nam_fd);
+        files.nam_fd = -1;
+        files.names_failed = true;
+    } else {
+        remember_identity(files, files.nam_fd);
+    }
+    return library_opened::opened;
+}
+
+void close_library(library_files& files)
+{
+    if (files.dat_fd != -1)
+        platform_close(files.dat_fd);
+    if (files.nam_fd != -1)
+        platform_close(files.nam_fd);
+    files.dat_fd = -1;
+    files.nam_fd = -1;
+}
+
+int library_dat_mtime(const library_files& files, std::int64_t& unix_seconds)
+{
+    return platform_file_mtime(files.dat_fd, unix_seconds);
+}
+
+// Takes the next record from the buffer, reading when it holds less than
+// one. A read gives what the file has at the moment, so a pipe or FIFO is
+// never waited on for more than the record being taken.
+static record_read take_buffered(record_buffer& buffer, unsigned char* out, std::size_t size)
+{
+    while (buffer.end - buffer.start < size) {
+        if (buffer.ended)
+            return record_read::end;
+        std::memmove(buffer.bytes, buffer.bytes + buffer.start, buffer.end - buffer.start);
+        buffer.end -= buffer.start;
+        buffer.start = 0;
+        std::size_t room = sizeof buffer.bytes - buffer.end;
+        if (buffer.left >= 0 && static_cast<unsigned long long>(buffer.left) < room)
+            room = static_cast<std::size_t>(buffer.left);
+        if (room == 0) {
+            buffer.ended = true;
+            continue;
+        }
+        long got = platform_read_once(buffer.fd, buffer.bytes + buffer.end, room);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return record_read::error;
+        }
+        if (got == 0) {
+            buffer.ended = true;
+            continue;
+        }
+        buffer.end += static_cast<std::size_t>(got);
+        if (buffer.left >= 0)
+            buffer.left -= got;
+    }
+    std::memcpy(out, buffer.bytes + buffer.start, size);
+    buffer.start += size;
+    return record_read::whole;
+}
+
+record_read descriptor_library_reader::read_graphic(graphic_record& record)
+{
+    return take_buffered(graphics_, record.data(), record.size());
+}
+
+record_read descriptor_library_reader::read_name(name_record& record)
+{
+    return take_buffered(names_, record.data(), record.size());
+}
+
+long long descriptor_library_reader::graphics_past_limit() const
+{
+    if (graphics_.left != 0)
+        return 0;
+    long long size = platform_file_size(graphics_.fd);
+    if (size >= 0) // the reader has taken exactly the limit from its start
+        return size > graphics_limit_ ? (size - graphics_limit_) / graphic_record_size : 0;
+    long long waiting = platform_pending_bytes(graphics_.fd);
+    return waiting > 0 ? waiting / graphic_record_size : 0;
+}

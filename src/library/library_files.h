@@ -1,0 +1,102 @@
+// Opening the files of a library named on a command line, and reading its
+// records from their descriptors: the one way every program opens a library.
+//
+// The library name gives the paths (library_names.h); the .DAT file is
+// opened, and the .NAM file beside it when it is there, each also found
+// with its suffix in lower case (BASE.dat, BASE.nam) when the upper-case
+// name is not there, in which case the path becomes the name actually read.
+// Opening never waits: a FIFO with no writer is opened at once.
+#pragma once
+
+#include "console/console.h"
+#include "library/library_names.h"
+#include "library/library_reader.h"
+
+#include <cstdint>
+
+// How a program reports what could not be opened; the rest is reported the
+// same way by every program ("PROGRAM: NAME: reason").
+struct library_open_rules {
+    // Printed before the report of a .DAT file that cannot be opened, or
+    // null (vantrel prints "Unable to open ART.DAT." on standard output).
+    void (*before_dat_report)(console& out, const char* dat_path) = nullptr;
+    // The note for a .NAM file that is no regular file; its library is then
+    // read without names.
+    const char* names_not_regular = "not a regular file";
+    // Whether a library name that names no library, and a .DAT file that is
+    // not there, are left to the caller to report (vantrel-png, which then
+    // looks at the name as a file of another kind).
+    bool caller_reports_missing = false;
+};
+
+// What open_library found.
+enum class library_opened {
+    opened,      // the .DAT file is open (the .NAM file too when names_fd != -1)
+    too_long,    // the name does not fit; reported
+    not_library, // the name names a directory rather than a library
+    missing,     // no .DAT file is there (reported unless the caller reports it)
+    failed,      // the .DAT file is there and could not be opened; reported
+};
+
+// The open files of a library. Closed by close_library.
+struct library_files {
+    library_paths paths;
+    int dat_fd = -1;
+    int nam_fd = -1;      // -1: no names (no .NAM file, or one that failed)
+    bool names_failed = false; // a .NAM file is there and could not be used; reported
+    platform_file_id ids[2];   // the identities of the open files, to protect them
+    int id_count = 0;
+};
+
+// Opens the library library_name into files. A .NAM file that is there and
+// cannot be opened, or is no regular file, is reported and sets
+// names_failed; the library is then read without names.
+library_opened open_library(const char* library_name, const library_open_rules& rules, console& out,
+                            library_files& files);
+
+// Closes what open_library opened.
+void close_library(library_files& files);
+
+// The modification time of the open .DAT file, in seconds since 1970; -1
+// with errno when the system cannot tell it.
+int library_dat_mtime(const library_files& files, std::int64_t& unix_seconds);
+
+// Records read ahead from a descriptor: each read takes what the file has,
+// up to the buffer's size, and never more than a limit in all.
+struct record_buffer {
+    record_buffer(int descriptor, long long limit) : fd(descriptor), left(limit) {}
+
+    int fd;
+    long long left;        // bytes that may still be read; -1 for no limit
+    std::size_t start = 0; // bytes[start, end) are read and not yet taken
+    std::size_t end = 0;
+    bool ended = false;
+    unsigned char bytes[32 * graphic_record_size];
+};
+
+// A library read from open descriptors; names_fd is -1 when there is no
+// .NAM file. At most record_limit graphic records and as many name records
+// are read (all of them when it is -1): nothing past them is ever read.
+class descriptor_library_reader final : public library_reader {
+public:
+    descriptor_library_reader(int graphics_fd, int names_fd, long long record_limit = -1)
+        : graphics_(graphics_fd, record_limit < 0 ? -1 : record_limit * graphic_record_size),
+          names_(names_fd, record_limit < 0 ? -1 : record_limit * name_record_size),
+          graphics_limit_(record_limit < 0 ? -1 : record_limit * graphic_record_size)
+    {
+    }
+    record_read read_graphic(graphic_record& record) override;
+    record_read read_name(name_record& record) override;
+    bool has_names() const override { return names_.fd != -1; }
+
+    // Once the record limit is reached: the whole graphic records that lie
+    // past it, counted without reading them. For a regular file these are
+    // the records its size holds; for a pipe or FIFO, the records already
+    // waiting in it. 0 before the limit is reached.
+    long long graphics_past_limit() const;
+
+private:
+    record_buffer graphics_;
+    record_buffer names_;
+    long long graphics_limit_; // bytes; -1 for no limit
+};

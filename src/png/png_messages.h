@@ -1,0 +1,37 @@
+// The messages of vantrel-png.
+#pragma once
+
+#include "console/console.h"
+
+// The help text and the version, on standard output.
+void say_png_help(console& out);
+void say_png_version(console& out);
+
+// A usage error on standard error: "vantrel-png: NAME: reason" (or the
+// reason alone when name is null), then the usage line.
+void say_png_unknown_option(console& out, const char* option);
+void say_png_missing_argument(console& out, const char* option);
+void say_png_bad_scale(console& out, const char* value);
+void say_png_no_file(console& out);
+void say_png_output_for_several(console& out);
+
+// A picture made, on standard output.
+void say_png_sheet_made(console& out, const char* png_path, const char* dat_path, long long graphics);
+void say_png_page_made(console& out, const char* png_path, const char* page_path);
+void say_png_minipix_made(console& out, const char* png_path, const char* minipix_path);
+
+// An input that is none of the files vantrel-png draws: it exists, or it
+// does not and no library dat_path stands for it either. dat_path is null
+// when the name cannot name a library.
+void say_png_not_recognised(console& out, const char* file, const char* dat_path);
+void say_png_not_found(console& out, const char* file, const char* dat_path);
+
+// A library's .NAM file that is no regular file; its graphics are drawn
+// without names.
+void say_png_names_not_regular(console& out, const char* nam_path);
+
+// An output that would replace one of the inputs, and is not written.
+void say_png_output_is_input(console& out, const char* png_path);
+
+// A picture with more pixels than the encoder is given.
+void say_png_too_large(console& out, const char* png_path, long long width, long long height, long long limit);

@@ -1,0 +1,47 @@
+// The messages of vantrel on standard output and standard error.
+#include "vantrel/vantrel_messages.h"
+
+#include <cstdio>
+#include <cstring>
+
+void say_banner(console& out)
+{
+    console_line(out, "Vantrel - printshop graphics libraries to Apple II hi-res and MiniPix files");
+    console_line(out, "Copyright (C) 2026 The Vantrel developers. MIT licence.");
+}
+
+void say_usage(console& out)
+{
+    console_line(out, "Usage is: \"Vantrel [old printshop.DAT]\"");
+    console_line(out, "Output1:   Apple II Bsaved Images for use with ProDOS MiniPix.");
+    console_line(out, "Output2:   Individual Apple II Minipix Automatically Named.");
+}
+
+void say_unable_to_open(console& out, const char* dat_path)
+{
+    console_print(out, "Unable to open %s.\n", console_shown(dat_path).text);
+}
+
+void say_output_directory(console& out, const char* base_name)
+{
+    console_print(out, "Images will be created in directory: %s\n", console_shown(base_name).text);
+}
+
+void say_summary(console& out, int images)
+{
+    console_print(out, "Done! %d images created.\n", images);
+}
+
+void say_summary(console& out, int images, int minipix)
+{
+    console_print(out, "Done! %d images created. %d minipix created.\n", images, minipix);
+}
+
+void say_not_converted(console& out, const char* dat_path, long long graphics)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%lld graphic%s past the 291st not converted", graphics,
+                  graphics == 1 ? "" : "s");
+    console_note(out, dat_path, text);
+}
+

@@ -1,0 +1,12 @@
+// The messages of vantrel.
+#pragma once
+
+#include "console/console.h"
+
+void say_banner(console& out);
+void say_usage(console& out);
+void say_unable_to_open(console& out, const char* dat_path);
+void say_output_directory(console& out, const char* base_name);
+void say_summary(console& out, int images);
+void say_summary(console& out, int images, int minipix);
+void say_not_converted(console& out, const char* dat_path, long long graphics);
