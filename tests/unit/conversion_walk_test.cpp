@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,103 @@ TEST(ConversionWalk, NoNamesNoMinipix)
     walk_run r = walk(graphic(1) + graphic(2), nullptr);
     EXPECT_EQ(r.events, (std::vector<std::string>{"begin", "open SET.A", "finish SET.A"}));
     EXPECT_EQ(r.totals.minipix, 0);
+}
+
+// A reader that gives whole records, then, at a chosen read, the end (and
+// the end ever after) or an error, after which it gives whole records
+// again: a walk that reads on after an error shows in what it makes.
+struct scripted_stream {
+    int stop_at = -1; // the 0-based read that gives `stop`; -1 for never
+    record_read stop = record_read::end;
+    int reads = 0;
+
+    record_read next(unsigned char* out, std::size_t size, int seed)
+    {
+        int n = reads++;
+        if (stop_at >= 0 && n >= stop_at && (n == stop_at || stop == record_read::end)) {
+            if (stop == record_read::error)
+                errno = EIO;
+            return stop;
+        }
+        std::memset(out, seed + n, size);
+        return record_read::whole;
+    }
+};
+
+class scripted_reader final : public library_reader {
+public:
+    scripted_reader(scripted_stream graphics, scripted_stream names, bool has_names)
+        : graphics_(graphics), names_(names), has_names_(has_names)
+    {
+    }
+    record_read read_graphic(graphic_record& record) override { return graphics_.next(record.data(), record.size(), 1); }
+    record_read read_name(::name_record& record) override
+    {
+        record_read got = names_.next(record.data(), record.size(), 0);
+        if (got == record_read::whole) // "N1", "N2", ...: a distinct name each
+            std::snprintf(reinterpret_cast<char*>(record.data()), record.size(), "N%d", names_.reads);
+        return got;
+    }
+    bool has_names() const override { return has_names_; }
+
+    scripted_stream graphics_;
+    scripted_stream names_;
+    bool has_names_;
+};
+
+TEST(ConversionWalk, FailuresAndEndsOfTheInputs)
+{
+    constexpr record_read whole_on = record_read::whole; // never given: the stream goes on
+    const struct {
+        const char* what;
+        int graphics_stop;
+        record_read graphics_how;
+        int names_stop;
+        record_read names_how;
+        bool has_names;
+        int pages, minipix;
+        bool failed, ended;
+        int graphic_reads, name_reads;
+        const char* report;
+    } cases[] = {
+        {"no graphics at all", 0, record_read::end, -1, whole_on, true, 0, 0, false, true, 1, 0, ""},
+        {"a read error at once", 0, record_read::error, -1, whole_on, true, 0, 0, true, true, 1, 0,
+         "test: ART.DAT: Input/output error\n"},
+        {"a read error at graphic 12", 11, record_read::error, -1, whole_on, true, 2, 11, true, true, 12, 11,
+         "test: ART.DAT: Input/output error\n"},
+        {"the library ends at graphic 10", 10, record_read::end, -1, whole_on, true, 2, 10, false, true, 11, 10, ""},
+        {"never more than 291 graphics", -1, whole_on, -1, whole_on, true, 33, 291, false, false, 291, 291, ""},
+        {"names end after 4", 20, record_read::end, 4, record_read::end, true, 3, 4, false, true, 21, 20, ""},
+        {"a name read error stops the names", 20, record_read::end, 4, record_read::error, true, 3, 4, true, true,
+         21, 5, "test: ART.NAM: Input/output error\n"},
+        {"no .NAM file", 20, record_read::end, -1, whole_on, false, 3, 0, false, true, 21, 0, ""},
+    };
+    for (const auto& c : cases) {
+        scripted_reader library({c.graphics_stop, c.graphics_how}, {c.names_stop, c.names_how}, c.has_names);
+        recording_destination dest;
+        console out{"test"};
+        walk_buffers buffers;
+        testing::internal::CaptureStderr();
+        walk_totals totals = convert_library(library, {"ART.DAT", "ART.NAM"}, dest, out, buffers);
+        std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(totals.pages, c.pages) << c.what;
+        EXPECT_EQ(totals.minipix, c.minipix) << c.what;
+        EXPECT_EQ(totals.failed, c.failed) << c.what;
+        EXPECT_EQ(totals.ended, c.ended) << c.what;
+        EXPECT_EQ(library.graphics_.reads, c.graphic_reads) << c.what;
+        EXPECT_EQ(library.names_.reads, c.name_reads) << c.what;
+        EXPECT_EQ(report, c.report) << c.what;
+        // Every page begun is finished, and each MiniPix file made is counted.
+        int opened = 0, finished = 0, minipix = 0;
+        for (const auto& e : dest.events) {
+            opened += e.rfind("open ", 0) == 0;
+            finished += e.rfind("finish ", 0) == 0;
+            minipix += e.rfind("minipix ", 0) == 0;
+        }
+        EXPECT_EQ(opened, c.pages) << c.what;
+        EXPECT_EQ(finished, c.pages) << c.what;
+        EXPECT_EQ(minipix, c.minipix) << c.what;
+    }
 }
 
 std::map<std::string, std::string> tree(const fs::path& root)
