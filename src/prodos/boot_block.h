@@ -64,7 +64,9 @@ constexpr boot_block_bytes make_boot_block()
     constexpr auto hi = [](std::uint16_t address) { return static_cast<unsigned char>(address >> 8); };
     constexpr unsigned char jsr = 0x20, ldx_immediate = 0xA2, lda_absolute_x = 0xBD, beq = 0xF0,
                             inx = 0xE8, bne = 0xD0, jmp_absolute = 0x4C;
-    constexpr std::uint16_t loop = 0x080F;
+    constexpr std::uint16_t loop = 0x080F;      // the LDA
+    constexpr std::uint16_t after_beq = 0x0814; // a branch counts from the next instruction
+    constexpr std::uint16_t after_bne = boot_wait_address;
 
     const unsigned char code[] = {
         0x01,
@@ -73,12 +75,12 @@ constexpr boot_block_bytes make_boot_block()
         jsr, lo(monitor_setvid), hi(monitor_setvid),
         jsr, lo(monitor_home), hi(monitor_home),
         ldx_immediate, 0x00,
-        lda_absolute_x, lo(boot_message_address), hi(boot_message_address),           // $80F
-        beq, static_cast<unsigned char>(boot_wait_address - (loop + 5)),                 // $812
-        jsr, lo(monitor_cout), hi(monitor_cout),                                         // $814
-        inx,                                                                             // $817
-        bne, static_cast<unsigned char>(loop - boot_wait_address + 0x100),               // $818
-        jmp_absolute, lo(boot_wait_address), hi(boot_wait_address),                      // $81A
+        lda_absolute_x, lo(boot_message_address), hi(boot_message_address), // $80F
+        beq, static_cast<unsigned char>(boot_wait_address - after_beq),        // $812, forward
+        jsr, lo(monitor_cout), hi(monitor_cout),                               // $814
+        inx,                                                                   // $817
+        bne, static_cast<unsigned char>(loop - after_bne + 0x100),             // $818, back
+        jmp_absolute, lo(boot_wait_address), hi(boot_wait_address),            // $81A
     };
     static_assert(sizeof code == boot_message_address - boot_load_address);
 
