@@ -1,6 +1,8 @@
 // Writing a ProDOS volume whole: directories, index blocks, data and bit map.
 #include "prodos/prodos_volume.h"
 
+#include "prodos/boot_block.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -386,6 +388,8 @@ int prodos_write_volume(const prodos_volume_description& volume, std::uint32_t t
     image.assign(static_cast<std::size_t>(total_blocks) * prodos_block_size, 0);
     const std::uint32_t map_blocks = bit_map_blocks(total_blocks);
     volume_writer w{image.data(), bit_map_first + map_blocks};
+
+    prodos_put_boot_block(w.block(0));
 
     link_directory(w, volume_directory_key, prodos_volume_directory_blocks);
     unsigned char* header = w.block(volume_directory_key) + entries_start;

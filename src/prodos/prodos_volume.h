@@ -5,7 +5,8 @@
 // Every pointer and count is little-endian: low byte first. Blocks of a
 // volume written here:
 //
-//   block 0, 1            loader: left zero, the volume does not boot
+//   block 0, 1            loader: the boot block of prodos/boot_block.h, which
+//                         says the disk holds data and waits
 //   blocks 2..5           volume directory, linked like any directory
 //   blocks 6..6+m-1       volume bit map, m = ceil(total_blocks / 4096)
 //   blocks 6+m..          the entries of the volume directory in order, each

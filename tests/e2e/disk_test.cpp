@@ -3,6 +3,7 @@
 // page images and MiniPix files drawn from the formats, and with what
 // vantrel writes into a directory.
 #include "e2e_support.h"
+#include "mos6502.h"
 #include "prodos_reader.h"
 
 #include <cerrno>
@@ -66,6 +67,23 @@ std::vector<std::string> numbered_names(int first, int count)
         texts.push_back(numbered('N', n));
     return texts;
 }
+
+// What an Apple II shows when it starts loaded at $800 with X = x (slot *
+// 16), once the code stands still at one address; what went wrong otherwise.
+std::string boot_text(const bytes& loaded, std::uint8_t x)
+{
+    mos6502_machine m = apple_boot_machine(loaded, x, 0xFF);
+    mos6502_run(m, 5000);
+    const std::uint16_t waiting_at = m.pc;
+    mos6502_run(m, 100);
+    if (!m.fault.empty())
+        return "fault: " + m.fault;
+    if (m.pc != waiting_at)
+        return "does not wait";
+    return m.text;
+}
+
+const std::string booted_text = "VANTREL DATA DISK\rSTART FROM A PRODOS DISK";
 
 void set_mtime(const fs::path& path, std::int64_t unix_seconds)
 {
@@ -285,8 +303,12 @@ TEST_F(DiskRun, SmallLibraryOn140k)
     EXPECT_EQ(volume.creation_date, feb_2001_words.date);
     EXPECT_EQ(volume.creation_time, feb_2001_words.time);
     expect_dates(volume.files, feb_2001_words, "ART.po");
-    // A data disk: blocks 0 and 1 hold no loader.
-    EXPECT_EQ(image_bytes.substr(0, 1024), bytes(1024, '\0'));
+    // A data disk that says so when started: from the Disk II ROM, which
+    // loads the first 256 bytes of block 0, and from a block device's
+    // firmware, which loads all of it. Block 1 is zero.
+    EXPECT_EQ(boot_text(image_bytes.substr(0, 256), 0x60), booted_text);
+    EXPECT_EQ(boot_text(image_bytes.substr(0, 512), 0x70), booted_text);
+    EXPECT_EQ(image_bytes.substr(512, 512), bytes(512, '\0'));
 }
 
 TEST_F(DiskRun, FullLibraryOn800kHoldsTheDirectoryOutput)
@@ -351,6 +373,8 @@ TEST_F(DiskRun, SeveralLibrariesOn32mIn2img)
     EXPECT_TRUE(volume.two_img);
     EXPECT_EQ(volume.name, "ALL");
     EXPECT_EQ(volume.total_blocks, 65535);
+    // Block 0, behind the 64-byte header, started from the hard disk card.
+    EXPECT_EQ(boot_text(image_bytes.substr(64, 512), 0x70), booted_text);
     EXPECT_EQ(volume.file_count, 3);
     listing expected = named_library_listing("ART", art, art_names);
     add_listing(expected, named_library_listing("BIRDS", birds, bird_names));

@@ -103,6 +103,23 @@ TEST(ProdosWriteVolume, OneSeedlingFileGivesTheReferenceLayoutByteForByte)
         for (int b : bytes)
             expected[offset++] = static_cast<unsigned char>(b);
     };
+    // Block 0: the boot block, assembled by hand at $800 from the 6502
+    // opcode table (it is run in boot_block_test.cpp); block 1 zero.
+    put(at(0), {0x01,
+                0x20, 0x84, 0xFE,  // $801 JSR SETNORM
+                0x20, 0x2F, 0xFB,  // $804 JSR INIT
+                0x20, 0x93, 0xFE,  // $807 JSR SETVID
+                0x20, 0x58, 0xFC,  // $80A JSR HOME
+                0xA2, 0x00,        // $80D LDX #0
+                0xBD, 0x1D, 0x08,  // $80F LDA $081D,X
+                0xF0, 0x06,        // $812 BEQ $081A
+                0x20, 0xED, 0xFD,  // $814 JSR COUT
+                0xE8,              // $817 INX
+                0xD0, 0xF5,        // $818 BNE $080F
+                0x4C, 0x1A, 0x08}); // $81A JMP $081A
+    std::size_t message_at = at(0, 0x1D);
+    for (char c : std::string("VANTREL DATA DISK\rSTART FROM A PRODOS DISK"))
+        expected[message_at++] = static_cast<unsigned char>(c | 0x80);
     // Volume directory blocks 2..5, linked previous / next.
     put(at(2), {0, 0, 3, 0});
     put(at(3), {2, 0, 4, 0});
