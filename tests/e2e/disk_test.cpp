@@ -661,7 +661,7 @@ TEST_F(DiskRun, FullDiskWhenWritingTheImage)
 {
     const fs::path small = small_disk();
     if (small.empty())
-        GTEST_SKIP() << "no small disk: set VANTREL_TEST_SMALL_DISK to an empty 16 KiB file system";
+        GTEST_SKIP() << no_small_disk();
     auto empty_disk = [&small] {
         for (const auto& entry : fs::directory_iterator(small))
             fs::remove_all(entry.path());

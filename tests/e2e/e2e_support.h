@@ -49,10 +49,15 @@ inline run_result run_vantrel(const fs::path& work, const fs::path& capture, con
 bool limits_supported(const run_limits& limits);
 
 // A folder on a file system so small that it is full once a library of three
-// 4 KiB pages and one MiniPix file are on it, named by the environment
-// variable VANTREL_TEST_SMALL_DISK (a POSIX path, also under Wine); empty
-// when there is none.
+// 4 KiB pages and one MiniPix file are on it, for the running test alone: in
+// the directory named by the environment variable VANTREL_TEST_SMALL_DISKS
+// (a POSIX path, also under Wine), the folder named after the test
+// ("DiskRun.FullDiskWhenWritingTheImage"), each its own file system, so that
+// tests running at once never share one. Empty when there is none.
 fs::path small_disk();
+
+// Why a test that needs small_disk() is skipped without it.
+std::string no_small_disk();
 
 // Text as the program's standard output carries it on this platform.
 bytes console(const std::string& text);

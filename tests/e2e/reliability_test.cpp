@@ -103,7 +103,7 @@ TEST_F(ReliabilityRun, FullDiskLeavesTheEarlierFiles)
 {
     const fs::path disk = small_disk();
     if (disk.empty())
-        GTEST_SKIP() << "no small disk: set VANTREL_TEST_SMALL_DISK to an empty 16 KiB file system";
+        GTEST_SKIP() << no_small_disk();
     for (const auto& entry : fs::directory_iterator(disk))
         fs::remove_all(entry.path());
     const bytes library_bytes = graphics(1, 12); // two pages of the disk, and one for the earlier SET.A
