@@ -30,6 +30,9 @@ struct run_limits {
     // Changes to the program's environment: "NAME=value" sets NAME, "NAME"
     // alone removes it.
     std::vector<std::string> environment = {};
+    // Standard error goes to standard output's file, as with `> FILE 2>&1`:
+    // out then holds both streams in the order written, and err is empty.
+    bool merge_output = false;
 };
 
 // Runs one of the programs ("vantrel", "vantrel-disk", "vantrel-png", found
