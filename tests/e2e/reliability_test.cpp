@@ -153,16 +153,26 @@ TEST_F(ReliabilityRun, HiddenNamesLoseTheirLeadingDots)
 
 TEST_F(ReliabilityRun, ControlBytesOfNamesAreShownAsQuestionMarks)
 {
-    const std::string name = "X\nDone! 9 images created\x1b[2K\x7f";
-    run_result r = run({name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, console(banner() + "Unable to open X?Done! 9 images created?[2K?.DAT.\n"));
+    struct shown_case {
+        std::string name;
+        std::string shown;
+    };
+    const shown_case cases[] = {
+        {"X\nDone! 9 images created\x1b[2K\x7f", "X?Done! 9 images created?[2K?"},
+        {"A\x01" "B", "A?B"}, // the first control byte and the last below the space
+        {"A\x1f" "B", "A?B"},
+    };
 #ifdef _WIN32
     const int refused = EINVAL; // Windows has no file names with control bytes
 #else
     const int refused = ENOENT;
 #endif
-    EXPECT_EQ(r.err, diagnostic("X?Done! 9 images created?[2K?.DAT", refused));
+    for (const auto& c : cases) {
+        run_result r = run({c.name});
+        EXPECT_EQ(r.status, 1) << c.shown;
+        EXPECT_EQ(r.out, console(banner() + "Unable to open " + c.shown + ".DAT.\n")) << c.shown;
+        EXPECT_EQ(r.err, diagnostic(c.shown + ".DAT", refused)) << c.shown;
+    }
 }
 
 TEST_F(ReliabilityRun, DeviceNamesIncludeComZeroAndLptZero)
