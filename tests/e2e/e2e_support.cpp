@@ -184,7 +184,8 @@ std::map<std::string, bytes> tree(const fs::path& root)
 {
     std::map<std::string, bytes> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::u8string wide = fs::relative(entry.path(), root).generic_u8string();
+        // Lexically: a symbolic link is listed under its own name, not its target's.
+        std::u8string wide = entry.path().lexically_relative(root).generic_u8string();
         std::string name(wide.begin(), wide.end());
         if (entry.is_directory())
             found[name + "/"] = "";

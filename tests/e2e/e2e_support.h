@@ -62,6 +62,11 @@ fs::path small_disk();
 // Why a test that needs small_disk() is skipped without it.
 std::string no_small_disk();
 
+// The name of the first temporary file that a run of vantrel creates in its
+// output directory (the first page image's), where the tests plant what must
+// never be written through.
+inline const std::string first_temporary_name = ".vantrel-0-00.tmp";
+
 // Text as the program's standard output carries it on this platform.
 bytes console(const std::string& text);
 
@@ -101,7 +106,8 @@ extern const std::string set_letters;
 int set_size(char letter);
 
 // Every file below root as relative path (UTF-8) -> content; a directory is
-// listed as "path/" with empty content.
+// listed as "path/" with empty content. A symbolic link is listed under its
+// own name with what it points to, and is not followed into.
 std::map<std::string, bytes> tree(const fs::path& root);
 
 // A path from UTF-8 text, on every platform.

@@ -239,6 +239,66 @@ TEST_F(ReliabilityRun, FifoAtAnOutputNameIsReplaced)
     EXPECT_EQ(files(), expected);
 }
 
+TEST_F(ReliabilityRun, LinksToDirectoriesAtOutputNamesAreReplaced)
+{
+    // The names are looked at, not what they point to: a link to a
+    // directory is a link, which the new file replaces.
+    const bytes library = graphics(1, 2);
+    const bytes nam = names({"HEART", "STAR"});
+    put("ART.DAT", library);
+    put("ART.NAM", nam);
+    put("albums/kept", "a file in the user's own directory");
+    fs::create_directory(work / "ART");
+    fs::create_directory_symlink("../albums", work / "ART" / "SET.A");
+    fs::create_directory_symlink("../albums", work / "ART" / "HEART");
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(1, 2));
+    EXPECT_EQ(r.err, "");
+    std::map<std::string, bytes> expected{{"ART.DAT", library},
+                                          {"ART.NAM", nam},
+                                          {"albums/", ""},
+                                          {"albums/kept", "a file in the user's own directory"},
+                                          {"ART/HEART", minipix_of(graphic(1))},
+                                          {"ART/STAR", minipix_of(graphic(2))}};
+    add_set_files(expected, "ART", library);
+    EXPECT_EQ(files(), expected);
+    EXPECT_FALSE(fs::is_symlink(work / "ART" / "SET.A"));
+    EXPECT_FALSE(fs::is_symlink(work / "ART" / "HEART"));
+}
+
+TEST_F(ReliabilityRun, LinksAtTheTemporaryNameAreNotWrittenThrough)
+{
+    // A link planted at the name the first page would be written under: the
+    // run goes on to another name, and the file it points to keeps its bytes.
+    struct planted_case {
+        const char* what;
+        void (*plant)(const fs::path& target, const fs::path& link);
+    };
+    const planted_case cases[] = {
+        {"a hard link", [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); }},
+        {"a symbolic link", [](const fs::path&, const fs::path& link) { fs::create_symlink("../profile", link); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const bytes library = graphics(1, 2);
+        put("ART.DAT", library);
+        put("profile", "the user's own file");
+        fs::create_directory(work / "ART");
+        c.plant(work / "profile", work / "ART" / first_temporary_name);
+        run_result r = run({"ART"});
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(1)) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        std::map<std::string, bytes> expected{{"ART.DAT", library},
+                                              {"profile", "the user's own file"},
+                                              {"ART/" + first_temporary_name, "the user's own file"}};
+        add_set_files(expected, "ART", library);
+        EXPECT_EQ(files(), expected) << c.what;
+    }
+}
+
 TEST_F(ReliabilityRun, TheLibraryIsNeverReplaced)
 {
     // The output directory is a link to the library's own directory, and a
