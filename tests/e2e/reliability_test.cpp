@@ -6,12 +6,16 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/mount.h>
 #endif
 
 namespace e2e {
@@ -298,6 +302,35 @@ TEST_F(ReliabilityRun, LinksAtTheTemporaryNameAreNotWrittenThrough)
         EXPECT_EQ(files(), expected) << c.what;
     }
 }
+
+#ifdef __linux__
+TEST_F(ReliabilityRun, FailedRenameLeavesNoTemporaryFile)
+{
+    // A file mounted over the page's name cannot be replaced: the rename
+    // fails, and the temporary file written for it goes too.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a file over an output name needs root";
+    const bytes library = graphics(1, 2);
+    put("ART.DAT", library);
+    put("ART/SET.A", "earlier page A");
+    put("mounted", "a file mounted at ART/SET.A");
+    const std::string target = (work / "ART" / "SET.A").string();
+    if (mount((work / "mounted").c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount a file over an output name: " << std::strerror(errno);
+    struct unmount_at_end {
+        const std::string& path;
+        ~unmount_at_end() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{target};
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(0));
+    EXPECT_EQ(r.err, diagnostic(in_directory("ART", "SET.A"), EBUSY));
+    EXPECT_EQ(files(), (std::map<std::string, bytes>{{"ART.DAT", library},
+                                                      {"mounted", "a file mounted at ART/SET.A"},
+                                                      {"ART/", ""},
+                                                      {"ART/SET.A", "a file mounted at ART/SET.A"}}));
+}
+#endif
 
 TEST_F(ReliabilityRun, TheLibraryIsNeverReplaced)
 {
