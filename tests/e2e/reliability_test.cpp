@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #ifndef _WIN32
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -331,6 +332,62 @@ TEST_F(ReliabilityRun, FailedRenameLeavesNoTemporaryFile)
                                                       {"ART/SET.A", "a file mounted at ART/SET.A"}}));
 }
 #endif
+
+TEST_F(ReliabilityRun, NothingPastThe291stGraphicIsRead)
+{
+    // The .DAT is a FIFO that the test fills with 292 graphics and 100 bytes
+    // more; what is left in it after the run is what the run did not take.
+    const fs::path fifo = work / "ART.DAT";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // The test's own reading end, opened first, lets the writing end open
+    // at once; it never waits.
+    const int leftover = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(leftover, -1);
+    const int feed = open(fifo.c_str(), O_WRONLY);
+    ASSERT_NE(feed, -1);
+#ifdef F_SETPIPE_SZ
+    // Room for all of it at once where the system gives it, so that the
+    // whole library is there before the run reads its last graphics.
+    fcntl(feed, F_SETPIPE_SZ, 256 * 1024);
+#endif
+    const bytes library = graphics(1, 292) + bytes(100, '\x55');
+    std::atomic<bool> fed{false};
+    std::thread feeder([&] {
+        for (std::size_t at = 0; at < library.size();) {
+            const ssize_t wrote = write(feed, library.data() + at, library.size() - at);
+            if (wrote <= 0 && errno != EINTR)
+                break;
+            at += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+        }
+        fed = true;
+    });
+    run_result r = run({"ART"});
+    // Whatever the run left, the test takes, until the feeder is done.
+    bytes left;
+    for (;;) {
+        const bool done = fed;
+        char buffer[4096];
+        const ssize_t got = read(leftover, buffer, sizeof buffer);
+        if (got > 0)
+            left.append(buffer, static_cast<std::size_t>(got));
+        else if (done)
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    feeder.join();
+    close(feed);
+    close(leftover);
+    fs::remove(fifo);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(33));
+    EXPECT_EQ(r.err, ""); // a FIFO has no size to count the rest from
+    EXPECT_EQ(left.size(), library.size() - 291 * 572);
+    EXPECT_TRUE(left == library.substr(291 * 572)) << "the run took other bytes than the first 291 graphics";
+    std::map<std::string, bytes> expected;
+    add_set_files(expected, "ART", library.substr(0, 291 * 572));
+    EXPECT_EQ(files(), expected);
+}
 
 TEST_F(ReliabilityRun, TheLibraryIsNeverReplaced)
 {
