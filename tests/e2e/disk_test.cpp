@@ -623,6 +623,33 @@ TEST_F(DiskRun, ImageThatCannotBePutWritesNothing)
     expect_files(files(), inputs);
 }
 
+TEST_F(DiskRun, ImageThatCannotBeRenamedTakesBackTheOthers)
+{
+    // Ten images, one page each, of which only the tenth's name is longer
+    // than a file name may be (255 bytes): renaming it fails after the nine
+    // before it were renamed, and those nine go again.
+    const std::string image(250, 'A');
+    ASSERT_EQ((image + "-9.po").size(), 255u);
+    put_library("ART", graphics(1, 90));
+    // 7 blocks of loader, volume directory and bit map, 1 of the
+    // subdirectory, 17 of the page: two pages do not fit 30 blocks.
+    run_result r = disk({"-s", "30", "-o", image + ".po", "ART"});
+    std::string out = "ART.DAT: 10 pages, 0 MiniPix files in ART\n";
+    for (int v = 1; v <= 10; ++v) {
+        const std::string numbered_image = image + "-" + std::to_string(v);
+        out += numbered_image + ".po: 15360 bytes, volume AAAAAAAAAAAAAAA (renamed from " + numbered_image +
+               "), 25 of 30 blocks used\n  ART: SET." + set_letters[static_cast<std::size_t>(v - 1)] + "\n";
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(out));
+#ifdef _WIN32
+    EXPECT_EQ(r.err, disk_diagnostic(image + "-10.po", EACCES));
+#else
+    EXPECT_EQ(r.err, disk_diagnostic(image + "-10.po", ENAMETOOLONG));
+#endif
+    expect_files(files(), inputs);
+}
+
 TEST_F(DiskRun, StandardOutputThatCannotBeWrittenWritesNothing)
 {
     run_limits limits;
