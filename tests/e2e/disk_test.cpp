@@ -684,6 +684,29 @@ TEST_F(DiskRun, SetLargerThanTheVolumeIsRefused)
     EXPECT_EQ(used_blocks(image_bytes, volume), 52u);
 }
 
+TEST_F(DiskRun, SevenBlocksIsTheSmallestSize)
+{
+    // Loader, volume directory and bit map: a volume with room for nothing.
+    put_library("EMPTY", "");
+    run_result r = disk({"-s", "7", "EMPTY"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("EMPTY.DAT: no graphics\n"
+                             "EMPTY.po: 3584 bytes, volume EMPTY, 7 of 7 blocks used\n"));
+    EXPECT_EQ(r.err, "");
+    prodos_volume_tree volume = volume_of("EMPTY.po");
+    EXPECT_EQ(volume.total_blocks, 7);
+    EXPECT_EQ(used_blocks(image_bytes, volume), 7u);
+    EXPECT_TRUE(volume.files.empty());
+    expect_files(files(), with_images({"EMPTY.po"}));
+
+    // A library that does not fit is refused for its size, not as a usage error.
+    put_library("ART", graphics(1, 1));
+    r = disk({"-s", "7", "ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, disk_note(in_directory("ART", "SET.A"), "needs 25 blocks, more than a volume of 7 blocks holds"));
+}
+
 TEST_F(DiskRun, FullDiskWhenWritingTheImage)
 {
     const fs::path small = small_disk();
