@@ -796,6 +796,20 @@ TEST_F(DiskRun, DatesComeFromTheLibrariesOrSourceDateEpoch)
             continue;
         expect_dates(volume.files, c.when, "SOURCE_DATE_EPOCH=" + c.value);
     }
+
+    // A volume of libraries without graphics holds no file to be dated
+    // from: it is dated from the latest of them all the same.
+    put_library("NONE", "", nullptr, feb_2001);
+    put_library("NOTHING", "", nullptr, nov_2023);
+    ASSERT_EQ(disk({"-o", "EMPTY.po", "NONE", "NOTHING"}).status, 0);
+    volume = volume_of("EMPTY.po");
+    EXPECT_TRUE(volume.files.empty());
+    const prodos_date when = prodos_date_fields(volume.creation_date, volume.creation_time);
+    EXPECT_EQ(when.year, 2023);
+    EXPECT_EQ(when.month, 11);
+    EXPECT_EQ(when.day, 14);
+    EXPECT_EQ(when.hour, 22);
+    EXPECT_EQ(when.minute, 13);
 }
 
 TEST_F(DiskRun, BadSourceDateEpochWritesNothing)
