@@ -135,6 +135,18 @@ TEST_F(VantrelRun, MissingLibraryIsReported)
     EXPECT_EQ(files().size(), 1u);
 }
 
+TEST_F(VantrelRun, DiagnosticsFollowTheMessagesBeforeThem)
+{
+    // Both streams into one file: standard output is flushed before each
+    // diagnostic, so the lines come in the order the run wrote them.
+    run_limits limits;
+    limits.merge_output = true;
+    run_result r = run({"MISSING"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + "Unable to open MISSING.DAT.\n") + diagnostic("MISSING.DAT", ENOENT));
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(VantrelRun, LibrarySizesGiveTheirSetFiles)
 {
     struct size_case {

@@ -647,6 +647,33 @@ TEST_F(DiskRun, ImageThatCannotBePutWritesNothing)
     expect_files(files(), inputs);
 }
 
+TEST_F(DiskRun, ImageThatCannotBeRenamedTakesBackTheOthers)
+{
+    // Ten images, one page each, of which only the tenth's name is longer
+    // than a file name may be (255 bytes): renaming it fails after the nine
+    // before it were renamed, and those nine go again.
+    const std::string image(250, 'A');
+    ASSERT_EQ((image + "-9.po").size(), 255u);
+    put_library("ART", graphics(1, 90));
+    // 7 blocks of loader, volume directory and bit map, 1 of the
+    // subdirectory, 17 of the page: two pages do not fit 30 blocks.
+    run_result r = disk({"-s", "30", "-o", image + ".po", "ART"});
+    std::string out = "ART.DAT: 10 pages, 0 MiniPix files in ART\n";
+    for (int v = 1; v <= 10; ++v) {
+        const std::string numbered_image = image + "-" + std::to_string(v);
+        out += numbered_image + ".po: 15360 bytes, volume AAAAAAAAAAAAAAA (renamed from " + numbered_image +
+               "), 25 of 30 blocks used\n  ART: SET." + set_letters[static_cast<std::size_t>(v - 1)] + "\n";
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(out));
+#ifdef _WIN32
+    EXPECT_EQ(r.err, disk_diagnostic(image + "-10.po", EACCES));
+#else
+    EXPECT_EQ(r.err, disk_diagnostic(image + "-10.po", ENAMETOOLONG));
+#endif
+    expect_files(files(), inputs);
+}
+
 TEST_F(DiskRun, StandardOutputThatCannotBeWrittenWritesNothing)
 {
     run_limits limits;
@@ -681,11 +708,34 @@ TEST_F(DiskRun, SetLargerThanTheVolumeIsRefused)
     EXPECT_EQ(used_blocks(image_bytes, volume), 52u);
 }
 
+TEST_F(DiskRun, SevenBlocksIsTheSmallestSize)
+{
+    // Loader, volume directory and bit map: a volume with room for nothing.
+    put_library("EMPTY", "");
+    run_result r = disk({"-s", "7", "EMPTY"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("EMPTY.DAT: no graphics\n"
+                             "EMPTY.po: 3584 bytes, volume EMPTY, 7 of 7 blocks used\n"));
+    EXPECT_EQ(r.err, "");
+    prodos_volume_tree volume = volume_of("EMPTY.po");
+    EXPECT_EQ(volume.total_blocks, 7);
+    EXPECT_EQ(used_blocks(image_bytes, volume), 7u);
+    EXPECT_TRUE(volume.files.empty());
+    expect_files(files(), with_images({"EMPTY.po"}));
+
+    // A library that does not fit is refused for its size, not as a usage error.
+    put_library("ART", graphics(1, 1));
+    r = disk({"-s", "7", "ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, disk_note(in_directory("ART", "SET.A"), "needs 25 blocks, more than a volume of 7 blocks holds"));
+}
+
 TEST_F(DiskRun, FullDiskWhenWritingTheImage)
 {
     const fs::path small = small_disk();
     if (small.empty())
-        GTEST_SKIP() << "no small disk: set VANTREL_TEST_SMALL_DISK to an empty 16 KiB file system";
+        GTEST_SKIP() << no_small_disk();
     auto empty_disk = [&small] {
         for (const auto& entry : fs::directory_iterator(small))
             fs::remove_all(entry.path());
@@ -770,6 +820,20 @@ TEST_F(DiskRun, DatesComeFromTheLibrariesOrSourceDateEpoch)
             continue;
         expect_dates(volume.files, c.when, "SOURCE_DATE_EPOCH=" + c.value);
     }
+
+    // A volume of libraries without graphics holds no file to be dated
+    // from: it is dated from the latest of them all the same.
+    put_library("NONE", "", nullptr, feb_2001);
+    put_library("NOTHING", "", nullptr, nov_2023);
+    ASSERT_EQ(disk({"-o", "EMPTY.po", "NONE", "NOTHING"}).status, 0);
+    volume = volume_of("EMPTY.po");
+    EXPECT_TRUE(volume.files.empty());
+    const prodos_date when = prodos_date_fields(volume.creation_date, volume.creation_time);
+    EXPECT_EQ(when.year, 2023);
+    EXPECT_EQ(when.month, 11);
+    EXPECT_EQ(when.day, 14);
+    EXPECT_EQ(when.hour, 22);
+    EXPECT_EQ(when.minute, 13);
 }
 
 TEST_F(DiskRun, BadSourceDateEpochWritesNothing)

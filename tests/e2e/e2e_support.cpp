@@ -11,12 +11,19 @@
 
 namespace e2e {
 
+// "Suite.Name" of the running test.
+static std::string current_test_name()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return test == nullptr ? std::string() : std::string(test->test_suite_name()) + "." + test->name();
+}
+
 fs::path small_disk()
 {
-    const char* folder = std::getenv("VANTREL_TEST_SMALL_DISK");
-    if (folder == nullptr || *folder == '\0')
+    const char* folder = std::getenv("VANTREL_TEST_SMALL_DISKS");
+    if (folder == nullptr || *folder == '\0' || current_test_name().empty())
         return {};
-    std::string path = folder;
+    std::string path = std::string(folder) + "/" + current_test_name();
 #ifdef _WIN32
     // Under Wine the POSIX root is drive Z:.
     if (path[0] == '/') {
@@ -27,6 +34,11 @@ fs::path small_disk()
 #endif
     std::error_code error;
     return fs::is_directory(path, error) ? fs::path(path) : fs::path();
+}
+
+std::string no_small_disk()
+{
+    return "no small disk: mount an empty 16 KiB file system at $VANTREL_TEST_SMALL_DISKS/" + current_test_name();
 }
 
 bytes console(const std::string& text)
@@ -172,7 +184,8 @@ std::map<std::string, bytes> tree(const fs::path& root)
 {
     std::map<std::string, bytes> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::u8string wide = fs::relative(entry.path(), root).generic_u8string();
+        // Lexically: a symbolic link is listed under its own name, not its target's.
+        std::u8string wide = entry.path().lexically_relative(root).generic_u8string();
         std::string name(wide.begin(), wide.end());
         if (entry.is_directory())
             found[name + "/"] = "";

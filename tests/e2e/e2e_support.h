@@ -30,6 +30,9 @@ struct run_limits {
     // Changes to the program's environment: "NAME=value" sets NAME, "NAME"
     // alone removes it.
     std::vector<std::string> environment = {};
+    // Standard error goes to standard output's file, as with `> FILE 2>&1`:
+    // out then holds both streams in the order written, and err is empty.
+    bool merge_output = false;
 };
 
 // Runs one of the programs ("vantrel", "vantrel-disk", "vantrel-png", found
@@ -49,10 +52,20 @@ inline run_result run_vantrel(const fs::path& work, const fs::path& capture, con
 bool limits_supported(const run_limits& limits);
 
 // A folder on a file system so small that it is full once a library of three
-// 4 KiB pages and one MiniPix file are on it, named by the environment
-// variable VANTREL_TEST_SMALL_DISK (a POSIX path, also under Wine); empty
-// when there is none.
+// 4 KiB pages and one MiniPix file are on it, for the running test alone: in
+// the directory named by the environment variable VANTREL_TEST_SMALL_DISKS
+// (a POSIX path, also under Wine), the folder named after the test
+// ("DiskRun.FullDiskWhenWritingTheImage"), each its own file system, so that
+// tests running at once never share one. Empty when there is none.
 fs::path small_disk();
+
+// Why a test that needs small_disk() is skipped without it.
+std::string no_small_disk();
+
+// The name of the first temporary file that a run of vantrel creates in its
+// output directory (the first page image's), where the tests plant what must
+// never be written through.
+inline const std::string first_temporary_name = ".vantrel-0-00.tmp";
 
 // Text as the program's standard output carries it on this platform.
 bytes console(const std::string& text);
@@ -93,7 +106,8 @@ extern const std::string set_letters;
 int set_size(char letter);
 
 // Every file below root as relative path (UTF-8) -> content; a directory is
-// listed as "path/" with empty content.
+// listed as "path/" with empty content. A symbolic link is listed under its
+// own name with what it points to, and is not followed into.
 std::map<std::string, bytes> tree(const fs::path& root);
 
 // A path from UTF-8 text, on every platform.

@@ -236,7 +236,7 @@ TEST_F(MinipixRun, FullDiskRemovesTheFileThatDoesNotFit)
 {
     const fs::path disk = small_disk();
     if (disk.empty())
-        GTEST_SKIP() << "no small disk: set VANTREL_TEST_SMALL_DISK to an empty 16 KiB file system";
+        GTEST_SKIP() << no_small_disk();
     auto empty_disk = [&disk] {
         for (const auto& entry : fs::directory_iterator(disk))
             fs::remove_all(entry.path());

@@ -5,13 +5,18 @@
 #include <cerrno>
 
 #ifndef _WIN32
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/mount.h>
 #endif
 
 namespace e2e {
@@ -103,7 +108,7 @@ TEST_F(ReliabilityRun, FullDiskLeavesTheEarlierFiles)
 {
     const fs::path disk = small_disk();
     if (disk.empty())
-        GTEST_SKIP() << "no small disk: set VANTREL_TEST_SMALL_DISK to an empty 16 KiB file system";
+        GTEST_SKIP() << no_small_disk();
     for (const auto& entry : fs::directory_iterator(disk))
         fs::remove_all(entry.path());
     const bytes library_bytes = graphics(1, 12); // two pages of the disk, and one for the earlier SET.A
@@ -153,16 +158,26 @@ TEST_F(ReliabilityRun, HiddenNamesLoseTheirLeadingDots)
 
 TEST_F(ReliabilityRun, ControlBytesOfNamesAreShownAsQuestionMarks)
 {
-    const std::string name = "X\nDone! 9 images created\x1b[2K\x7f";
-    run_result r = run({name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, console(banner() + "Unable to open X?Done! 9 images created?[2K?.DAT.\n"));
+    struct shown_case {
+        std::string name;
+        std::string shown;
+    };
+    const shown_case cases[] = {
+        {"X\nDone! 9 images created\x1b[2K\x7f", "X?Done! 9 images created?[2K?"},
+        {"A\x01" "B", "A?B"}, // the first control byte and the last below the space
+        {"A\x1f" "B", "A?B"},
+    };
 #ifdef _WIN32
     const int refused = EINVAL; // Windows has no file names with control bytes
 #else
     const int refused = ENOENT;
 #endif
-    EXPECT_EQ(r.err, diagnostic("X?Done! 9 images created?[2K?.DAT", refused));
+    for (const auto& c : cases) {
+        run_result r = run({c.name});
+        EXPECT_EQ(r.status, 1) << c.shown;
+        EXPECT_EQ(r.out, console(banner() + "Unable to open " + c.shown + ".DAT.\n")) << c.shown;
+        EXPECT_EQ(r.err, diagnostic(c.shown + ".DAT", refused)) << c.shown;
+    }
 }
 
 TEST_F(ReliabilityRun, DeviceNamesIncludeComZeroAndLptZero)
@@ -226,6 +241,151 @@ TEST_F(ReliabilityRun, FifoAtAnOutputNameIsReplaced)
     EXPECT_EQ(r.status, 0);
     std::map<std::string, bytes> expected{{"ART.DAT", library}};
     add_set_files(expected, "ART", library);
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(ReliabilityRun, LinksToDirectoriesAtOutputNamesAreReplaced)
+{
+    // The names are looked at, not what they point to: a link to a
+    // directory is a link, which the new file replaces.
+    const bytes library = graphics(1, 2);
+    const bytes nam = names({"HEART", "STAR"});
+    put("ART.DAT", library);
+    put("ART.NAM", nam);
+    put("albums/kept", "a file in the user's own directory");
+    fs::create_directory(work / "ART");
+    fs::create_directory_symlink("../albums", work / "ART" / "SET.A");
+    fs::create_directory_symlink("../albums", work / "ART" / "HEART");
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(1, 2));
+    EXPECT_EQ(r.err, "");
+    std::map<std::string, bytes> expected{{"ART.DAT", library},
+                                          {"ART.NAM", nam},
+                                          {"albums/", ""},
+                                          {"albums/kept", "a file in the user's own directory"},
+                                          {"ART/HEART", minipix_of(graphic(1))},
+                                          {"ART/STAR", minipix_of(graphic(2))}};
+    add_set_files(expected, "ART", library);
+    EXPECT_EQ(files(), expected);
+    EXPECT_FALSE(fs::is_symlink(work / "ART" / "SET.A"));
+    EXPECT_FALSE(fs::is_symlink(work / "ART" / "HEART"));
+}
+
+TEST_F(ReliabilityRun, LinksAtTheTemporaryNameAreNotWrittenThrough)
+{
+    // A link planted at the name the first page would be written under: the
+    // run goes on to another name, and the file it points to keeps its bytes.
+    struct planted_case {
+        const char* what;
+        void (*plant)(const fs::path& target, const fs::path& link);
+    };
+    const planted_case cases[] = {
+        {"a hard link", [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); }},
+        {"a symbolic link", [](const fs::path&, const fs::path& link) { fs::create_symlink("../profile", link); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const bytes library = graphics(1, 2);
+        put("ART.DAT", library);
+        put("profile", "the user's own file");
+        fs::create_directory(work / "ART");
+        c.plant(work / "profile", work / "ART" / first_temporary_name);
+        run_result r = run({"ART"});
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(1)) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        std::map<std::string, bytes> expected{{"ART.DAT", library},
+                                              {"profile", "the user's own file"},
+                                              {"ART/" + first_temporary_name, "the user's own file"}};
+        add_set_files(expected, "ART", library);
+        EXPECT_EQ(files(), expected) << c.what;
+    }
+}
+
+#ifdef __linux__
+TEST_F(ReliabilityRun, FailedRenameLeavesNoTemporaryFile)
+{
+    // A file mounted over the page's name cannot be replaced: the rename
+    // fails, and the temporary file written for it goes too.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a file over an output name needs root";
+    const bytes library = graphics(1, 2);
+    put("ART.DAT", library);
+    put("ART/SET.A", "earlier page A");
+    put("mounted", "a file mounted at ART/SET.A");
+    const std::string target = (work / "ART" / "SET.A").string();
+    if (mount((work / "mounted").c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount a file over an output name: " << std::strerror(errno);
+    struct unmount_at_end {
+        const std::string& path;
+        ~unmount_at_end() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{target};
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(0));
+    EXPECT_EQ(r.err, diagnostic(in_directory("ART", "SET.A"), EBUSY));
+    EXPECT_EQ(files(), (std::map<std::string, bytes>{{"ART.DAT", library},
+                                                      {"mounted", "a file mounted at ART/SET.A"},
+                                                      {"ART/", ""},
+                                                      {"ART/SET.A", "a file mounted at ART/SET.A"}}));
+}
+#endif
+
+TEST_F(ReliabilityRun, NothingPastThe291stGraphicIsRead)
+{
+    // The .DAT is a FIFO that the test fills with 292 graphics and 100 bytes
+    // more; what is left in it after the run is what the run did not take.
+    const fs::path fifo = work / "ART.DAT";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // The test's own reading end, opened first, lets the writing end open
+    // at once; it never waits.
+    const int leftover = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(leftover, -1);
+    const int feed = open(fifo.c_str(), O_WRONLY);
+    ASSERT_NE(feed, -1);
+#ifdef F_SETPIPE_SZ
+    // Room for all of it at once where the system gives it, so that the
+    // whole library is there before the run reads its last graphics.
+    fcntl(feed, F_SETPIPE_SZ, 256 * 1024);
+#endif
+    const bytes library = graphics(1, 292) + bytes(100, '\x55');
+    std::atomic<bool> fed{false};
+    std::thread feeder([&] {
+        for (std::size_t at = 0; at < library.size();) {
+            const ssize_t wrote = write(feed, library.data() + at, library.size() - at);
+            if (wrote <= 0 && errno != EINTR)
+                break;
+            at += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+        }
+        fed = true;
+    });
+    run_result r = run({"ART"});
+    // Whatever the run left, the test takes, until the feeder is done.
+    bytes left;
+    for (;;) {
+        const bool done = fed;
+        char buffer[4096];
+        const ssize_t got = read(leftover, buffer, sizeof buffer);
+        if (got > 0)
+            left.append(buffer, static_cast<std::size_t>(got));
+        else if (done)
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    feeder.join();
+    close(feed);
+    close(leftover);
+    fs::remove(fifo);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(33));
+    EXPECT_EQ(r.err, ""); // a FIFO has no size to count the rest from
+    EXPECT_EQ(left.size(), library.size() - 291 * 572);
+    EXPECT_TRUE(left == library.substr(291 * 572)) << "the run took other bytes than the first 291 graphics";
+    std::map<std::string, bytes> expected;
+    add_set_files(expected, "ART", library.substr(0, 291 * 572));
     EXPECT_EQ(files(), expected);
 }
 

@@ -37,7 +37,7 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
         int in = open("/dev/null", O_RDONLY);
         int out = limits.stdout_to_full_device ? open("/dev/full", O_WRONLY)
                                                : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = limits.merge_output ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in == -1 || out == -1 || err == -1 || dup2(in, 0) == -1 || dup2(out, 1) == -1 || dup2(err, 2) == -1 ||
             chdir(work_path.c_str()) == -1)
             _exit(126);
@@ -73,7 +73,7 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = limits.stdout_to_full_device ? "" : read_file(out_path);
-    result.err = read_file(err_path);
+    result.err = limits.merge_output ? "" : read_file(err_path);
     return result;
 }
 

@@ -78,7 +78,7 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
     HANDLE in = open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE out = limits.stdout_to_full_device ? open_inheritable(full_device(), GENERIC_WRITE, OPEN_EXISTING)
                                               : open_inheritable(out_path.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
-    HANDLE err = open_inheritable(err_path.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = limits.merge_output ? out : open_inheritable(err_path.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
     if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
         ADD_FAILURE() << "cannot open the standard streams of the child";
         return result;
@@ -118,7 +118,8 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
         SetEnvironmentVariableA(at->first.c_str(), at->second ? at->second->c_str() : nullptr);
     CloseHandle(in);
     CloseHandle(out);
-    CloseHandle(err);
+    if (err != out)
+        CloseHandle(err);
     if (!started) {
         ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
         return result;
@@ -130,7 +131,7 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
     CloseHandle(child.hProcess);
     result.status = static_cast<int>(status);
     result.out = limits.stdout_to_full_device ? "" : read_file(out_path);
-    result.err = read_file(err_path);
+    result.err = limits.merge_output ? "" : read_file(err_path);
     return result;
 }
 
