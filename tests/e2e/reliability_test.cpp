@@ -345,12 +345,13 @@ TEST_F(ReliabilityRun, NothingPastThe291stGraphicIsRead)
     ASSERT_NE(leftover, -1);
     const int feed = open(fifo.c_str(), O_WRONLY);
     ASSERT_NE(feed, -1);
+    const bytes library = graphics(1, 292) + bytes(100, '\x55');
+    bool all_in_first = false;
 #ifdef F_SETPIPE_SZ
     // Room for all of it at once where the system gives it, so that the
-    // whole library is there before the run reads its last graphics.
-    fcntl(feed, F_SETPIPE_SZ, 256 * 1024);
+    // whole library is there before the run starts.
+    all_in_first = fcntl(feed, F_SETPIPE_SZ, 256 * 1024) >= static_cast<int>(library.size());
 #endif
-    const bytes library = graphics(1, 292) + bytes(100, '\x55');
     std::atomic<bool> fed{false};
     std::thread feeder([&] {
         for (std::size_t at = 0; at < library.size();) {
@@ -361,6 +362,8 @@ TEST_F(ReliabilityRun, NothingPastThe291stGraphicIsRead)
         }
         fed = true;
     });
+    while (all_in_first && !fed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     run_result r = run({"ART"});
     // Whatever the run left, the test takes, until the feeder is done.
     bytes left;
@@ -381,7 +384,10 @@ TEST_F(ReliabilityRun, NothingPastThe291stGraphicIsRead)
     fs::remove(fifo);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(33));
-    EXPECT_EQ(r.err, ""); // a FIFO has no size to count the rest from
+    // What waits in the FIFO past the limit is counted without being read.
+    if (all_in_first) {
+        EXPECT_EQ(r.err, "vantrel: ART.DAT: 1 graphic past the 291st not converted\n");
+    }
     EXPECT_EQ(left.size(), library.size() - 291 * 572);
     EXPECT_TRUE(left == library.substr(291 * 572)) << "the run took other bytes than the first 291 graphics";
     std::map<std::string, bytes> expected;
