@@ -40,7 +40,8 @@ TEST_F(VantrelRun, LibraryNameFormsReadTheSameLibrary)
         run_result r = run({f.argument, "IGNORED.DAT"});
         EXPECT_EQ(r.status, 0) << f.argument;
         EXPECT_EQ(r.out, console(banner() + directory_line(f.base) + summary(1))) << f.argument;
-        EXPECT_EQ(r.err, "") << f.argument;
+        EXPECT_EQ(r.err, console("vantrel: 1 further argument ignored; vantrel-disk takes several libraries\n"))
+            << f.argument;
 
         std::map<std::string, bytes> expected{{f.dat, library}};
         std::string dir = fs::path(f.base).lexically_normal().generic_string();
@@ -172,8 +173,9 @@ TEST_F(VantrelRun, LibrarySizesGiveTheirSetFiles)
         const int left = c.records - 291;
         const std::string note = left > 0 ? console("vantrel: ART.DAT: " + std::to_string(left) +
                                                     (left == 1 ? " graphic" : " graphics") +
-                                                    " past the 291st not converted\n")
-                                          : "";
+                                                    " past the 291st not converted; vantrel-disk keeps them all\n")
+                                 : c.records == 0 ? console("vantrel: ART.DAT: holds no graphics\n")
+                                                  : "";
         EXPECT_EQ(r.err, note) << label;
 
         std::map<std::string, bytes> expected{{"ART.DAT", library}};
@@ -225,11 +227,7 @@ TEST_F(VantrelRun, FileWhereTheOutputDirectoryMustBeWritesNothing)
     run_result r = run({"ART"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, console(banner() + summary(0, 0)));
-#ifdef _WIN32
-    EXPECT_EQ(r.err, diagnostic("ART", EINVAL)); // what Windows says of entering a file
-#else
-    EXPECT_EQ(r.err, diagnostic("ART", ENOTDIR));
-#endif
+    EXPECT_EQ(r.err, console("vantrel: ART: the output directory cannot be made: a file of that name is in the way\n"));
     std::map<std::string, bytes> expected{
         {"ART.DAT", library}, {"ART", "not a directory"}, {"ART.NAM", name_record("HEART")}};
     EXPECT_EQ(files(), expected);
