@@ -24,6 +24,9 @@ LC_ALL=C.UTF-8
 export LC_ALL
 socket=vantrel-console-$$
 failed=0
+# The tmux server of this run, and the window it may still hold, go with it.
+trap 'tmux -L "$socket" kill-server 2>/dev/null' EXIT
+trap 'exit 1' HUP INT TERM
 
 rm -rf "$work"
 mkdir -p "$work/Grüße" || exit 1
@@ -48,7 +51,7 @@ on_console() {
     fi
     sleep 0.5
   done
-  tmux -L "$socket" kill-server
+  tmux -L "$socket" kill-server 2>/dev/null
   # The screen's lines without the empty ones after the last.
   awk '{ line[NR] = $0 } NF { last = NR } END { for (i = 1; i <= last; ++i) print line[i] }' "$2.screen" > "$2"
 }
