@@ -40,7 +40,7 @@ set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VENDOR "The Vantrel developers")
 set(CPACK_PACKAGE_CONTACT "The Vantrel developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "convert old printshop clip-art libraries to Apple II hi-res and MiniPix files")
+  "clip-art libraries to Apple II hi-res, MiniPix, ProDOS disk images and PNG")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
@@ -59,9 +59,12 @@ else()
   # The summary above is the first line of the package's description; this
   # follows it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Vantrel reads a clip-art library of 88x52 one-bit graphics (a .DAT file and
-an optional .NAM file of names) and makes Apple II hi-res page images of 8192
-bytes, nine graphics to a page, and one MiniPix file for each named graphic.")
+"Three programs for old printshop clip-art libraries of 88x52 one-bit graphics
+(a .DAT file and an optional .NAM file of names): vantrel makes Apple II
+hi-res page images of 8192 bytes, nine graphics to a page, and one MiniPix
+file for each named graphic; vantrel-disk puts whole libraries on ProDOS disk
+images (.po, .hdv, .2mg) for emulators and real machines; vantrel-png draws
+libraries, page images and MiniPix files as PNG pictures.")
   find_program(VANTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
   mark_as_advanced(VANTREL_DPKG_SHLIBDEPS)
   if(VANTREL_DPKG_SHLIBDEPS)

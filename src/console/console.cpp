@@ -20,38 +20,68 @@ shown_name console_shown(const char* name)
     return s;
 }
 
-static void note_result(console& out, int result)
+// Every message is made whole first and goes out in one write, unbuffered,
+// so that when both streams go to one place each report follows the
+// messages printed before it. Room for two shown paths and their text.
+constexpr std::size_t message_size = 3 * platform_path_size;
+
+static void put_output(console& out, const char* text, std::size_t size)
 {
-    if (result < 0 && out.output_error == 0)
+    if (platform_write_text(1, text, size) != 0 && out.output_error == 0)
         out.output_error = errno != 0 ? errno : EIO;
+}
+
+// A failure to write standard error has nowhere to be reported.
+static void put_error(const char* text, std::size_t size)
+{
+    platform_write_text(2, text, size);
+}
+
+// The length of what snprintf made in a buffer of size bytes: what fitted.
+static std::size_t made_length(int result, std::size_t size)
+{
+    if (result < 0)
+        return 0;
+    return static_cast<std::size_t>(result) < size ? static_cast<std::size_t>(result) : size - 1;
 }
 
 void console_line(console& out, const char* text)
 {
-    note_result(out, std::puts(text));
+    char line[message_size];
+    put_output(out, line, made_length(std::snprintf(line, sizeof line, "%s\n", text), sizeof line));
 }
 
 void console_print(console& out, const char* format, ...)
 {
+    char text[message_size];
     std::va_list arguments;
     va_start(arguments, format);
-    note_result(out, std::vprintf(format, arguments));
+    int result = std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
+    put_output(out, text, made_length(result, sizeof text));
 }
 
-// Standard output is flushed first so that, when both streams go to one
-// place, each report follows the messages printed before it.
+void console_error_line(console&, const char* text)
+{
+    char line[message_size];
+    put_error(line, made_length(std::snprintf(line, sizeof line, "%s\n", text), sizeof line));
+}
+
 void console_note(console& out, const char* name, const char* text)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s: %s\n", out.program, console_shown(name).text, text);
+    char line[message_size];
+    put_error(line, made_length(std::snprintf(line, sizeof line, "%s: %s: %s\n", out.program,
+                                              console_shown(name).text, text),
+                                sizeof line));
 }
 
 void console_note_in(console& out, const char* directory, const char* name, const char* text)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s%c%s: %s\n", out.program, console_shown(directory).text, platform_directory_separator(),
-                 console_shown(name).text, text);
+    char line[message_size];
+    put_error(line, made_length(std::snprintf(line, sizeof line, "%s: %s%c%s: %s\n", out.program,
+                                              console_shown(directory).text, platform_directory_separator(),
+                                              console_shown(name).text, text),
+                                sizeof line));
 }
 
 void console_report(console& out, const char* name, int error_number)
@@ -74,10 +104,6 @@ int console_finish(console& out, int status)
 
 bool console_flush(console& out)
 {
-    if (std::fflush(stdout) != 0)
-        note_result(out, -1);
-    if (std::ferror(stdout) && out.output_error == 0)
-        out.output_error = EIO;
     return out.output_error == 0;
 }
 

@@ -21,6 +21,9 @@ void console_line(console& out, const char* text);
 // Formatted text on standard output.
 [[gnu::format(printf, 2, 3)]] void console_print(console& out, const char* format, ...);
 
+// A line of text and a newline on standard error, as it is.
+void console_error_line(console& out, const char* text);
+
 // "PROGRAM: NAME: reason" on standard error.
 void console_report(console& out, const char* name, int error_number);
 
@@ -31,12 +34,13 @@ void console_report_in(console& out, const char* directory, const char* name, in
 void console_note(console& out, const char* name, const char* text);
 void console_note_in(console& out, const char* directory, const char* name, const char* text);
 
-// Flushes standard output and turns a failure to write it into status 1,
-// with a report naming standard output.
+// Turns a failure to write standard output into status 1, with a report
+// naming standard output.
 int console_finish(console& out, int status);
 
-// Flushes standard output; gives whether everything written to it so far
-// went out (console_finish reports it when not).
+// Gives whether everything written to standard output so far went out
+// (console_finish reports it when not). Nothing is held back: each message
+// goes out as it is made, through the platform's text writing.
 bool console_flush(console& out);
 
 // A name as it may be shown: each control byte as '?', cut to fit.

@@ -22,11 +22,10 @@ const char* plural(int count)
 
 } // namespace
 
-void say_disk_usage_error(console&)
+void say_disk_usage_error(console& out)
 {
-    std::fflush(stdout);
     for (const char* line : disk_usage_lines)
-        std::fprintf(stderr, "%s\n", line);
+        console_error_line(out, line);
 }
 
 void say_disk_help(console& out)
@@ -37,8 +36,9 @@ void say_disk_help(console& out)
     console_line(out, "images and MiniPix files in a subdirectory of its own, typed BIN.");
     console_line(out, "  -o IMAGE   the image to write: .po or .hdv (ProDOS order) or .2mg (2IMG);");
     console_line(out, "             the first library's name and .po when not given");
-    console_line(out, "  -s SIZE    140k, 800k, 32m or a number of blocks from 7 to 65535; when not");
-    console_line(out, "             given, the smallest of 140k, 800k and 32m that holds everything");
+    console_line(out, "  -s SIZE    140k, 800k, 32m or a number of blocks from 7b to 65535b (1600b is");
+    console_line(out, "             800k); when not given, the smallest of 140k, 800k and 32m that");
+    console_line(out, "             holds everything");
     console_line(out, "  --help     this text");
     console_line(out, "  --version  the program's version");
     console_line(out, "What does not fit one image is spread over IMAGE-1, IMAGE-2, ...");
@@ -61,7 +61,15 @@ void say_disk_missing_argument(console& out, const char* option)
 
 void say_disk_bad_size(console& out, const char* size)
 {
-    console_note(out, size, "not a disk size: 140k, 800k, 32m or 7 to 65535 blocks");
+    console_note(out, size, "not a disk size: 140k, 800k, 32m or a number of blocks from 7b to 65535b");
+}
+
+void say_disk_size_without_unit(console& out, const char* size)
+{
+    char text[2 * platform_path_size + 64];
+    std::snprintf(text, sizeof text, "a size needs its unit: 140k, 800k or 32m, or %sb for %s blocks",
+                  console_shown(size).text, console_shown(size).text);
+    console_note(out, size, text);
 }
 
 void say_disk_bad_image_name(console& out, const char* path)

@@ -51,26 +51,40 @@ bool parse_decimal(const char* text, std::uint64_t limit, std::uint64_t& value)
 // The fewest blocks a volume can have: loader, volume directory, bit map.
 constexpr std::uint64_t smallest_volume = 7;
 
-// 140k, 800k, 32m (in either case) or a number of blocks, 7 to 65535.
-bool parse_size(const char* text, std::uint32_t& blocks)
+enum class size_read { size, no_unit, bad };
+
+// 140k, 800k, 32m or a number of blocks from 7 to 65535 followed by b (each
+// in either case). A number with no unit is refused, as it could mean
+// either: no_unit when it would be a number of blocks with its b.
+size_read parse_size(const char* text, std::uint32_t& blocks)
 {
     if (same_in_any_case(text, "140k")) {
         blocks = size_140k;
-        return true;
+        return size_read::size;
     }
     if (same_in_any_case(text, "800k")) {
         blocks = size_800k;
-        return true;
+        return size_read::size;
     }
     if (same_in_any_case(text, "32m")) {
         blocks = size_32m;
-        return true;
+        return size_read::size;
     }
+    std::size_t length = std::strlen(text);
+    bool unit = length > 0 && (text[length - 1] == 'b' || text[length - 1] == 'B');
+    char digits[8];
+    std::size_t digit_count = unit ? length - 1 : length;
+    if (digit_count >= sizeof digits)
+        return size_read::bad;
+    std::memcpy(digits, text, digit_count);
+    digits[digit_count] = '\0';
     std::uint64_t value = 0;
-    if (!parse_decimal(text, prodos_max_total_blocks, value) || value < smallest_volume)
-        return false;
+    if (!parse_decimal(digits, prodos_max_total_blocks, value) || value < smallest_volume)
+        return size_read::bad;
+    if (!unit)
+        return size_read::no_unit;
     blocks = static_cast<std::uint32_t>(value);
-    return true;
+    return size_read::size;
 }
 
 // Options may stand anywhere among the libraries; "--" ends them, and "-"
@@ -99,9 +113,14 @@ parsed parse_options(int argc, char** argv, disk_options& options, console& out)
                 say_disk_bad_image_name(out, value);
                 return parsed::usage_error;
             }
-            if (arg[1] == 's' && !parse_size(value, options.total_blocks)) {
-                say_disk_bad_size(out, value);
-                return parsed::usage_error;
+            if (arg[1] == 's') {
+                size_read size = parse_size(value, options.total_blocks);
+                if (size == size_read::no_unit)
+                    say_disk_size_without_unit(out, value);
+                if (size == size_read::bad)
+                    say_disk_bad_size(out, value);
+                if (size != size_read::size)
+                    return parsed::usage_error;
             }
             if (arg[1] == 'o')
                 options.image = value;

@@ -35,9 +35,13 @@ struct platform_file_id {
 // from the system as UTF-16 and handed on as UTF-8.
 platform_start_state platform_start(int& argc, char**& argv);
 
-// Gives back what platform_start changed outside the process (the Windows
-// console's code page), just before the process ends.
-void platform_end();
+// Writes text (UTF-8, each line ended by '\n') to standard output (fd 1)
+// or standard error (fd 2) as the user is to see it. On POSIX the bytes go
+// out as they are. On Windows, to a console it goes in UTF-16 through
+// WriteConsoleW, so that every name shows as typed whatever the console's
+// code page; to a pipe or file in UTF-8, each line ended by CR LF. Gives 0
+// when all of it went out, -1 with the system's reason in errno otherwise.
+int platform_write_text(int fd, const char* text, std::size_t size);
 
 // A file being written under a temporary name beside its final one.
 struct platform_temp_file {
@@ -143,6 +147,10 @@ bool platform_is_directory_separator(char c);
 
 // The separator Vantrel puts between a directory and a file name.
 char platform_directory_separator();
+
+// Whether a file name on this platform may hold the byte c (on Windows
+// none of < > : " / \ | ? * nor a control byte; on POSIX anything but '/').
+bool platform_allows_in_name(char c);
 
 // Whether a plain file name (letters, digits and dots) names a device rather
 // than a file on this platform, so that creating it would not make a file.

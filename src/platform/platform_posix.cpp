@@ -113,8 +113,14 @@ platform_start_state platform_start(int&, char**&)
     return state;
 }
 
-void platform_end()
+bool platform_allows_in_name(char c)
 {
+    return c != '/' && c != '\0';
+}
+
+int platform_write_text(int fd, const char* text, std::size_t size)
+{
+    return platform_write_all(fd, text, size);
 }
 
 int platform_create_temp(const char* final_path, platform_temp_file& temp)

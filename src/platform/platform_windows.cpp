@@ -2,7 +2,8 @@
 //
 // Paths reach this file as UTF-8 and are handed to the system's wide-character
 // calls, so that any name Windows can hold can be read and written; the
-// command line is taken from the system as UTF-16 and handed on as UTF-8.
+// command line is taken from the system as UTF-16 and handed on as UTF-8,
+// and text for a console goes back to it as UTF-16.
 #include "platform/platform.h"
 
 #include <windows.h>
@@ -50,9 +51,6 @@ struct temp_directory_slot {
 };
 temp_directory_slot active_directory;
 
-// The console's output code page at start-up, given back at the end.
-UINT console_code_page = 0;
-
 // The path of a member of a temporary directory: the directory, '\\', the
 // member's number. It calls nothing, so the handler may use it too.
 void member_path(const wchar_t* directory, LONG member, wchar_t (&path)[platform_path_size])
@@ -94,8 +92,6 @@ BOOL WINAPI remove_temps_and_end(DWORD event)
         }
         _wrmdir(active_directory.path);
     }
-    if (console_code_page != 0)
-        SetConsoleOutputCP(console_code_page);
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -125,12 +121,6 @@ void fill_closed_descriptor(int fd, bool* was_closed)
         _dup2(opened, fd);
         _close(opened);
     }
-}
-
-bool is_console(int fd)
-{
-    DWORD mode;
-    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
 }
 
 int file_id_of_handle(HANDLE handle, platform_file_id& id)
@@ -164,12 +154,6 @@ platform_start_state platform_start(int& argc, char**& argv)
     fill_closed_descriptor(2, &closed);
     SetConsoleCtrlHandler(remove_temps_and_end, TRUE);
 
-    // Text written to a console is UTF-8, as the names in it are.
-    if (is_console(1) || is_console(2)) {
-        console_code_page = GetConsoleOutputCP();
-        SetConsoleOutputCP(CP_UTF8);
-    }
-
     int wide_count = 0;
     wchar_t** wide_arguments = nullptr;
     wchar_t** environment = nullptr;
@@ -192,12 +176,6 @@ platform_start_state platform_start(int& argc, char**& argv)
     argc = wide_count;
     argv = arguments;
     return state;
-}
-
-void platform_end()
-{
-    if (console_code_page != 0)
-        SetConsoleOutputCP(console_code_page);
 }
 
 long platform_read_once(int fd, void* buffer, std::size_t size)
@@ -242,6 +220,69 @@ long platform_write_once(int fd, const void* buffer, std::size_t size)
     return -1;
 }
 
+// Text for a console, in pieces that each fit the wide buffer: UTF-8 gives
+// at most one UTF-16 unit a byte, and no piece ends inside a character.
+static int write_console(HANDLE handle, const char* text, std::size_t size)
+{
+    constexpr std::size_t piece_size = 512;
+    wchar_t wide[piece_size];
+    while (size > 0) {
+        std::size_t piece = size < piece_size ? size : piece_size;
+        if (piece < size) {
+            std::size_t cut = piece;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                --cut;
+            if (cut > 0)
+                piece = cut;
+        }
+        int count = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(piece), wide, piece_size);
+        if (count <= 0) {
+            errno = EILSEQ;
+            return -1;
+        }
+        const wchar_t* next = wide;
+        while (count > 0) {
+            DWORD written = 0;
+            if (!WriteConsoleW(handle, next, static_cast<DWORD>(count), &written, nullptr)) {
+                errno = write_error_number(GetLastError());
+                return -1;
+            }
+            if (written == 0) {
+                errno = EIO;
+                return -1;
+            }
+            next += written;
+            count -= static_cast<int>(written);
+        }
+        text += piece;
+        size -= piece;
+    }
+    return 0;
+}
+
+// A console is told by GetConsoleMode, which fails for a pipe or a file;
+// there each '\n' goes out as CR LF, as text files on Windows have it.
+int platform_write_text(int fd, const char* text, std::size_t size)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode))
+        return write_console(handle, text, size);
+    char lines[512];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (used + 2 > sizeof lines) {
+            if (platform_write_all(fd, lines, used) != 0)
+                return -1;
+            used = 0;
+        }
+        if (text[i] == '\n')
+            lines[used++] = '\r';
+        lines[used++] = text[i];
+    }
+    return used == 0 ? 0 : platform_write_all(fd, lines, used);
+}
+
 int platform_close(int fd)
 {
     return _close(fd);
@@ -282,6 +323,11 @@ bool platform_is_directory_separator(char c)
 char platform_directory_separator()
 {
     return '\\';
+}
+
+bool platform_allows_in_name(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x20 && std::strchr("<>:\"/\\|?*", c) == nullptr;
 }
 
 // CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 name devices in every

@@ -14,11 +14,14 @@ const char png_usage_line[] = "usage: vantrel-png [-o OUT.png] [--scale N] FILE.
 
 void png_usage_error(console& out, const char* name, const char* reason)
 {
-    std::fflush(stdout);
-    if (name != nullptr)
-        std::fprintf(stderr, "%s: %s: %s\n%s\n", out.program, console_shown(name).text, reason, png_usage_line);
-    else
-        std::fprintf(stderr, "%s: %s\n%s\n", out.program, reason, png_usage_line);
+    if (name != nullptr) {
+        console_note(out, name, reason);
+    } else {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s: %s", out.program, reason);
+        console_error_line(out, line);
+    }
+    console_error_line(out, png_usage_line);
 }
 
 } // namespace
@@ -79,9 +82,7 @@ void say_png_output_for_several(console& out)
     png_usage_error(out, "-o", "names one picture, but several FILEs are given");
 }
 
-// Each line is made first and written with console_line (puts): Windows' C
-// library then reports a failed write with its reason, where printf leaves
-// only the stream's error flag.
+// Each line is made first and written with console_line.
 void say_png_sheet_made(console& out, const char* png_path, const char* dat_path, long long graphics)
 {
     char line[2 * platform_path_size + 64];

@@ -14,7 +14,5 @@ int main(int argc, char** argv)
         out.output_error = EBADF;
     disk_environment environment;
     environment.source_date_epoch = std::getenv("SOURCE_DATE_EPOCH");
-    int status = console_finish(out, run_vantrel_disk(argc, argv, environment, out));
-    platform_end();
-    return status;
+    return console_finish(out, run_vantrel_disk(argc, argv, environment, out));
 }

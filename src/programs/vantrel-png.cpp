@@ -12,7 +12,5 @@ int main(int argc, char** argv)
     console out{"vantrel-png"};
     if (start.output_was_closed)
         out.output_error = EBADF;
-    int status = console_finish(out, run_vantrel_png(argc, argv, out));
-    platform_end();
-    return status;
+    return console_finish(out, run_vantrel_png(argc, argv, out));
 }

@@ -37,7 +37,12 @@ int directory_destination::begin()
     if (!fresh_) {
         int make_error = errno;
         if (platform_check_directory(directory_) != 0) {
-            console_report(out_, directory_, make_error != EEXIST ? make_error : errno);
+            // Something that is no directory stands there (the check's
+            // reason for a file is ENOTDIR, or EINVAL on Windows).
+            if (make_error == EEXIST && (errno == ENOTDIR || errno == EINVAL))
+                say_file_in_the_way(out_, directory_);
+            else
+                console_report(out_, directory_, make_error != EEXIST ? make_error : errno);
             return -1;
         }
     }

@@ -4,6 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#ifndef VANTREL_VERSION
+#define VANTREL_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* usage_lines[] = {
+    "usage: vantrel [LIBRARY]",
+    "       vantrel --help | --version",
+};
+
+} // namespace
+
 void say_banner(console& out)
 {
     console_line(out, "Vantrel - printshop graphics libraries to Apple II hi-res and MiniPix files");
@@ -15,6 +28,58 @@ void say_usage(console& out)
     console_line(out, "Usage is: \"Vantrel [old printshop.DAT]\"");
     console_line(out, "Output1:   Apple II Bsaved Images for use with ProDOS MiniPix.");
     console_line(out, "Output2:   Individual Apple II Minipix Automatically Named.");
+}
+
+void say_help(console& out)
+{
+    for (const char* line : usage_lines)
+        console_line(out, line);
+    console_line(out, "Converts a printshop graphics library, LIBRARY.DAT with the names in LIBRARY.NAM");
+    console_line(out, "when it is there, into the directory LIBRARY: Apple II hi-res page images SET.A,");
+    console_line(out, "SET.B, ... of nine graphics each, and a MiniPix file for each graphic named.");
+    console_line(out, "Without LIBRARY it prints its usage. At most 291 graphics are converted;");
+    console_line(out, "vantrel-disk takes several libraries and keeps every graphic.");
+    console_line(out, "  --help     this text");
+    console_line(out, "  --version  the program's version");
+    console_line(out, "Exit status: 0 when everything asked for was made, 1 when something failed, 2");
+    console_line(out, "for a usage error.");
+}
+
+void say_version(console& out)
+{
+    console_line(out, "vantrel (Vantrel) " VANTREL_VERSION);
+}
+
+void say_unknown_option(console& out, const char* option)
+{
+    console_note(out, option, "unknown option");
+    for (const char* line : usage_lines)
+        console_error_line(out, line);
+}
+
+void say_arguments_ignored(console& out, int count)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "%s: %d further argument%s ignored; vantrel-disk takes several libraries",
+                  out.program, count, count == 1 ? "" : "s");
+    console_error_line(out, line);
+}
+
+void say_quote_at_end(console& out, const char* library_name)
+{
+    console_note(out, library_name,
+                 "ends in a quote: a \\ just before a closing \" keeps the quote in the argument; "
+                 "leave out that last \\ or write it as \\\\");
+}
+
+void say_file_in_the_way(console& out, const char* directory)
+{
+    console_note(out, directory, "the output directory cannot be made: a file of that name is in the way");
+}
+
+void say_no_graphics(console& out, const char* dat_path)
+{
+    console_note(out, dat_path, "holds no graphics");
 }
 
 void say_unable_to_open(console& out, const char* dat_path)
@@ -40,7 +105,7 @@ void say_summary(console& out, int images, int minipix)
 void say_not_converted(console& out, const char* dat_path, long long graphics)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%lld graphic%s past the 291st not converted", graphics,
+    std::snprintf(text, sizeof text, "%lld graphic%s past the 291st not converted; vantrel-disk keeps them all", graphics,
                   graphics == 1 ? "" : "s");
     console_note(out, dat_path, text);
 }

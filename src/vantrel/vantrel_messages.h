@@ -5,6 +5,13 @@
 
 void say_banner(console& out);
 void say_usage(console& out);
+void say_help(console& out);
+void say_version(console& out);
+void say_unknown_option(console& out, const char* option);
+void say_arguments_ignored(console& out, int count);
+void say_quote_at_end(console& out, const char* library_name);
+void say_file_in_the_way(console& out, const char* directory);
+void say_no_graphics(console& out, const char* dat_path);
 void say_unable_to_open(console& out, const char* dat_path);
 void say_output_directory(console& out, const char* base_name);
 void say_summary(console& out, int images);

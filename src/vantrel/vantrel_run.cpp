@@ -8,17 +8,83 @@
 #include "vantrel/directory_destination.h"
 #include "vantrel/vantrel_messages.h"
 
+#include <cstring>
+
+namespace {
+
+enum class parsed { run, help, version, usage_error };
+
+struct vantrel_options {
+    const char* library = nullptr; // the first argument that is no option
+    int ignored = 0;               // the arguments after it
+};
+
+// Options may stand anywhere before "--", which ends them; "-" alone is a
+// library name.
+parsed parse_options(int argc, char** argv, vantrel_options& options, console& out)
+{
+    bool options_over = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (options_over || arg[0] != '-' || arg[1] == '\0') {
+            if (options.library == nullptr)
+                options.library = arg;
+            else
+                ++options.ignored;
+        } else if (std::strcmp(arg, "--") == 0) {
+            options_over = true;
+        } else if (std::strcmp(arg, "--help") == 0) {
+            return parsed::help;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            return parsed::version;
+        } else {
+            say_unknown_option(out, arg);
+            return parsed::usage_error;
+        }
+    }
+    return parsed::run;
+}
+
+// A name that ends in a quote where no file name can hold one: on Windows,
+// "C:\Art\" gives C:\Art" as \" keeps the quote.
+bool ends_in_stray_quote(const char* name)
+{
+    std::size_t length = std::strlen(name);
+    return length > 0 && name[length - 1] == '"' && !platform_allows_in_name('"');
+}
+
+} // namespace
+
 int run_vantrel(int argc, char** argv, console& out)
 {
+    vantrel_options options;
+    switch (parse_options(argc, argv, options, out)) {
+    case parsed::help:
+        say_help(out);
+        return 0;
+    case parsed::version:
+        say_version(out);
+        return 0;
+    case parsed::usage_error:
+        return 2;
+    case parsed::run:
+        break;
+    }
     say_banner(out);
-    if (argc < 2) {
+    if (options.library == nullptr) {
         say_usage(out);
         return 0;
+    }
+    if (options.ignored > 0)
+        say_arguments_ignored(out, options.ignored);
+    if (ends_in_stray_quote(options.library)) {
+        say_quote_at_end(out, options.library);
+        return 1;
     }
     library_open_rules rules;
     rules.before_dat_report = say_unable_to_open;
     library_files files;
-    if (open_library(argv[1], rules, out, files) != library_opened::opened)
+    if (open_library(options.library, rules, out, files) != library_opened::opened)
         return 1;
     int failed = files.names_failed ? 1 : 0;
 
@@ -34,6 +100,8 @@ int run_vantrel(int argc, char** argv, console& out)
         if (left > 0)
             say_not_converted(out, files.paths.dat, left);
     }
+    if (totals.ended && totals.pages == 0 && !totals.failed)
+        say_no_graphics(out, files.paths.dat);
     bool named = files.nam_fd != -1;
     close_library(files);
     if (named)

@@ -15,6 +15,124 @@ TEST_F(VantrelRun, NoLibraryNamePrintsUsage)
     EXPECT_TRUE(files().empty());
 }
 
+const std::string vantrel_usage = "usage: vantrel [LIBRARY]\n"
+                                  "       vantrel --help | --version\n";
+
+TEST_F(VantrelRun, HelpAndVersion)
+{
+    put("ART.DAT", graphics(1, 1));
+    const std::string help = vantrel_usage +
+        "Converts a printshop graphics library, LIBRARY.DAT with the names in LIBRARY.NAM\n"
+        "when it is there, into the directory LIBRARY: Apple II hi-res page images SET.A,\n"
+        "SET.B, ... of nine graphics each, and a MiniPix file for each graphic named.\n"
+        "Without LIBRARY it prints its usage. At most 291 graphics are converted;\n"
+        "vantrel-disk takes several libraries and keeps every graphic.\n"
+        "  --help     this text\n"
+        "  --version  the program's version\n"
+        "Exit status: 0 when everything asked for was made, 1 when something failed, 2\n"
+        "for a usage error.\n";
+    struct option_case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const option_case cases[] = {
+        {{"--help"}, help},
+        {{"ART", "--help"}, help}, // options may follow the library
+        {{"--version"}, "vantrel (Vantrel) 1.0\n"},
+        {{"--version", "--help"}, "vantrel (Vantrel) 1.0\n"},
+    };
+    for (const auto& c : cases) {
+        run_result r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_EQ(r.out, console(c.out)) << c.args[0];
+        EXPECT_EQ(r.err, "") << c.args[0];
+        EXPECT_EQ(files().size(), 1u) << c.args[0];
+    }
+}
+
+TEST_F(VantrelRun, UnknownOptionIsAUsageError)
+{
+    put("ART.DAT", graphics(1, 1));
+    const std::vector<std::string> cases[] = {
+        {"-x"}, {"--foo"}, {"-x", "ART"}, {"ART", "--foo"}, {"--help=1"}, {"-h"}, {"---"},
+    };
+    for (const auto& args : cases) {
+        const std::string option = args[0] == "ART" ? args[1] : args[0];
+        run_result r = run(args);
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_EQ(r.out, "") << option;
+        EXPECT_EQ(r.err, console("vantrel: " + option + ": unknown option\n" + vantrel_usage)) << option;
+        EXPECT_EQ(files().size(), 1u) << option;
+    }
+}
+
+TEST_F(VantrelRun, DoubleDashEndsTheOptions)
+{
+    const bytes library = graphics(1, 2);
+    put("-x.DAT", library);
+    run_result r = run({"--", "-x", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("-x") + summary(1)));
+    EXPECT_EQ(r.err, console("vantrel: 1 further argument ignored; vantrel-disk takes several libraries\n"));
+    std::map<std::string, bytes> expected{{"-x.DAT", library}};
+    add_set_files(expected, "-x", library);
+    EXPECT_EQ(files(), expected);
+
+    // "--" alone leaves no library: the usage text, as with no argument.
+    r = run({"--"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + usage()));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(VantrelRun, FurtherArgumentsAreCountedInOneNote)
+{
+    const bytes library = graphics(1, 1);
+    put("ART.DAT", library);
+    put("B.DAT", graphics(2, 1));
+    put("C.DAT", graphics(3, 1));
+    run_result r = run({"ART", "B", "C"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1)));
+    EXPECT_EQ(r.err, console("vantrel: 2 further arguments ignored; vantrel-disk takes several libraries\n"));
+    EXPECT_TRUE(fs::is_directory(work / "ART"));
+    EXPECT_FALSE(fs::exists(work / "B"));
+    EXPECT_FALSE(fs::exists(work / "C"));
+
+    // The note does not change a failure's status.
+    r = run({"MISSING", "ART"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner() + "Unable to open MISSING.DAT.\n"));
+    EXPECT_EQ(r.err, console("vantrel: 1 further argument ignored; vantrel-disk takes several libraries\n") +
+                         diagnostic("MISSING.DAT", ENOENT));
+}
+
+// On Windows "C:\Art\" on the command line gives C:\Art" (\" keeps the
+// quote), a name no file can have; elsewhere a quote is a name's own.
+TEST_F(VantrelRun, LibraryNameEndingInAQuote)
+{
+    const bytes library = graphics(1, 1);
+    const std::string name = "Gr\xC3\xBC\xC3\x9F" "e\"";
+#ifdef _WIN32
+    run_result r = run({name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, console(banner()));
+    EXPECT_EQ(r.err, console("vantrel: " + name +
+                             ": ends in a quote: a \\ just before a closing \" keeps the quote in the argument; "
+                             "leave out that last \\ or write it as \\\\\n"));
+    EXPECT_TRUE(files().empty());
+#else
+    put(name + ".DAT", library);
+    run_result r = run({name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line(name) + summary(1)));
+    EXPECT_EQ(r.err, "");
+    std::map<std::string, bytes> expected{{name + ".DAT", library}};
+    add_set_files(expected, name, library);
+    EXPECT_EQ(files(), expected);
+#endif
+}
+
 TEST_F(VantrelRun, LibraryNameFormsReadTheSameLibrary)
 {
     struct form {
@@ -40,7 +158,8 @@ TEST_F(VantrelRun, LibraryNameFormsReadTheSameLibrary)
         run_result r = run({f.argument, "IGNORED.DAT"});
         EXPECT_EQ(r.status, 0) << f.argument;
         EXPECT_EQ(r.out, console(banner() + directory_line(f.base) + summary(1))) << f.argument;
-        EXPECT_EQ(r.err, "") << f.argument;
+        EXPECT_EQ(r.err, console("vantrel: 1 further argument ignored; vantrel-disk takes several libraries\n"))
+            << f.argument;
 
         std::map<std::string, bytes> expected{{f.dat, library}};
         std::string dir = fs::path(f.base).lexically_normal().generic_string();
@@ -172,8 +291,9 @@ TEST_F(VantrelRun, LibrarySizesGiveTheirSetFiles)
         const int left = c.records - 291;
         const std::string note = left > 0 ? console("vantrel: ART.DAT: " + std::to_string(left) +
                                                     (left == 1 ? " graphic" : " graphics") +
-                                                    " past the 291st not converted\n")
-                                          : "";
+                                                    " past the 291st not converted; vantrel-disk keeps them all\n")
+                                 : c.records == 0 ? console("vantrel: ART.DAT: holds no graphics\n")
+                                                  : "";
         EXPECT_EQ(r.err, note) << label;
 
         std::map<std::string, bytes> expected{{"ART.DAT", library}};
@@ -225,11 +345,7 @@ TEST_F(VantrelRun, FileWhereTheOutputDirectoryMustBeWritesNothing)
     run_result r = run({"ART"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, console(banner() + summary(0, 0)));
-#ifdef _WIN32
-    EXPECT_EQ(r.err, diagnostic("ART", EINVAL)); // what Windows says of entering a file
-#else
-    EXPECT_EQ(r.err, diagnostic("ART", ENOTDIR));
-#endif
+    EXPECT_EQ(r.err, console("vantrel: ART: the output directory cannot be made: a file of that name is in the way\n"));
     std::map<std::string, bytes> expected{
         {"ART.DAT", library}, {"ART", "not a directory"}, {"ART.NAM", name_record("HEART")}};
     EXPECT_EQ(files(), expected);

@@ -657,7 +657,7 @@ TEST_F(DiskRun, ImageThatCannotBeRenamedTakesBackTheOthers)
     put_library("ART", graphics(1, 90));
     // 7 blocks of loader, volume directory and bit map, 1 of the
     // subdirectory, 17 of the page: two pages do not fit 30 blocks.
-    run_result r = disk({"-s", "30", "-o", image + ".po", "ART"});
+    run_result r = disk({"-s", "30b", "-o", image + ".po", "ART"});
     std::string out = "ART.DAT: 10 pages, 0 MiniPix files in ART\n";
     for (int v = 1; v <= 10; ++v) {
         const std::string numbered_image = image + "-" + std::to_string(v);
@@ -693,13 +693,13 @@ TEST_F(DiskRun, SetLargerThanTheVolumeIsRefused)
     const bytes nam = names(numbered_names(1, 9));
     put_library("ART", graphics(1, 9), &nam);
     // 7 + 1 + 17 + 9 * 3 = 52 blocks.
-    run_result r = disk({"-s", "51", "ART"});
+    run_result r = disk({"-s", "51b", "ART"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, disk_note(in_directory("ART", "SET.A"), "needs 52 blocks, more than a volume of 51 blocks holds"));
     expect_files(files(), inputs);
 
-    r = disk({"-s", "52", "ART"});
+    r = disk({"-s", "52B", "ART"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, console("ART.DAT: 1 page, 9 MiniPix files in ART\n"
                              "ART.po: 26624 bytes, volume ART, 52 of 52 blocks used\n"
@@ -712,7 +712,7 @@ TEST_F(DiskRun, SevenBlocksIsTheSmallestSize)
 {
     // Loader, volume directory and bit map: a volume with room for nothing.
     put_library("EMPTY", "");
-    run_result r = disk({"-s", "7", "EMPTY"});
+    run_result r = disk({"-s", "7b", "EMPTY"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, console("EMPTY.DAT: no graphics\n"
                              "EMPTY.po: 3584 bytes, volume EMPTY, 7 of 7 blocks used\n"));
@@ -725,10 +725,32 @@ TEST_F(DiskRun, SevenBlocksIsTheSmallestSize)
 
     // A library that does not fit is refused for its size, not as a usage error.
     put_library("ART", graphics(1, 1));
-    r = disk({"-s", "7", "ART"});
+    r = disk({"-s", "7b", "ART"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, disk_note(in_directory("ART", "SET.A"), "needs 25 blocks, more than a volume of 7 blocks holds"));
+}
+
+TEST_F(DiskRun, BlockCountsAreTheSizesTheyName)
+{
+    // 280 blocks of 512 bytes are a 140k floppy, 1600 an 800k one.
+    put_library("ART", graphics(1, 2));
+    struct size_case {
+        std::string size;
+        std::string same_as;
+        std::string image_size;
+    };
+    const size_case cases[] = {{"280b", "140k", "143360"}, {"1600B", "800K", "819200"}};
+    for (const auto& c : cases) {
+        run_result r = disk({"-s", c.size, "ART"});
+        EXPECT_EQ(r.status, 0) << c.size;
+        EXPECT_EQ(r.err, "") << c.size;
+        const bytes image = read_file(work / "ART.po");
+        EXPECT_EQ(std::to_string(image.size()), c.image_size) << c.size;
+        r = disk({"-s", c.same_as, "ART"});
+        EXPECT_EQ(r.status, 0) << c.same_as;
+        EXPECT_EQ(image, read_file(work / "ART.po")) << c.size;
+    }
 }
 
 TEST_F(DiskRun, FullDiskWhenWritingTheImage)
@@ -858,6 +880,7 @@ TEST_F(DiskRun, UsageErrorsExitWithStatus2)
         std::vector<std::string> args;
         std::string err; // before the usage
     };
+    const std::string not_a_size = "not a disk size: 140k, 800k, 32m or a number of blocks from 7b to 65535b\n";
     const usage_case cases[] = {
         {{}, ""},
         {{"-o", "X.po"}, ""},
@@ -865,10 +888,21 @@ TEST_F(DiskRun, UsageErrorsExitWithStatus2)
         {{"ART", "--bogus"}, "vantrel-disk: --bogus: unknown option\n"},
         {{"ART", "-o"}, "vantrel-disk: -o: needs an argument\n"},
         {{"ART", "-s"}, "vantrel-disk: -s: needs an argument\n"},
-        {{"-s", "12q", "ART"}, "vantrel-disk: 12q: not a disk size: 140k, 800k, 32m or 7 to 65535 blocks\n"},
-        {{"-s", "6", "ART"}, "vantrel-disk: 6: not a disk size: 140k, 800k, 32m or 7 to 65535 blocks\n"},
-        {{"-s65536", "ART"}, "vantrel-disk: 65536: not a disk size: 140k, 800k, 32m or 7 to 65535 blocks\n"},
-        {{"-s", "140kb", "ART"}, "vantrel-disk: 140kb: not a disk size: 140k, 800k, 32m or 7 to 65535 blocks\n"},
+        {{"-s", "12q", "ART"}, "vantrel-disk: 12q: " + not_a_size},
+        {{"-s", "6b", "ART"}, "vantrel-disk: 6b: " + not_a_size},
+        {{"-s", "6", "ART"}, "vantrel-disk: 6: " + not_a_size},
+        {{"-s65536b", "ART"}, "vantrel-disk: 65536b: " + not_a_size},
+        {{"-s65536", "ART"}, "vantrel-disk: 65536: " + not_a_size},
+        {{"-s", "140kb", "ART"}, "vantrel-disk: 140kb: " + not_a_size},
+        {{"-s", "b", "ART"}, "vantrel-disk: b: " + not_a_size},
+        {{"-s", "1600k", "ART"}, "vantrel-disk: 1600k: " + not_a_size},
+        {{"-s", "-800b", "ART"}, "vantrel-disk: -800b: " + not_a_size},
+        // A number alone could be blocks or kilobytes: it is asked again.
+        {{"-s", "800", "ART"}, "vantrel-disk: 800: a size needs its unit: 140k, 800k or 32m, or 800b for 800 blocks\n"},
+        {{"-s140", "ART"}, "vantrel-disk: 140: a size needs its unit: 140k, 800k or 32m, or 140b for 140 blocks\n"},
+        {{"-s", "7", "ART"}, "vantrel-disk: 7: a size needs its unit: 140k, 800k or 32m, or 7b for 7 blocks\n"},
+        {{"-s", "65535", "ART"},
+         "vantrel-disk: 65535: a size needs its unit: 140k, 800k or 32m, or 65535b for 65535 blocks\n"},
         {{"-o", "ART.dsk", "ART"}, "vantrel-disk: ART.dsk: not a disk image name: it must end in .po, .hdv or .2mg\n"},
         {{"-o", "ART", "ART"}, "vantrel-disk: ART: not a disk image name: it must end in .po, .hdv or .2mg\n"},
     };
@@ -919,8 +953,9 @@ TEST_F(DiskRun, HelpAndVersion)
                              "images and MiniPix files in a subdirectory of its own, typed BIN.\n"
                              "  -o IMAGE   the image to write: .po or .hdv (ProDOS order) or .2mg (2IMG);\n"
                              "             the first library's name and .po when not given\n"
-                             "  -s SIZE    140k, 800k, 32m or a number of blocks from 7 to 65535; when not\n"
-                             "             given, the smallest of 140k, 800k and 32m that holds everything\n"
+                             "  -s SIZE    140k, 800k, 32m or a number of blocks from 7b to 65535b (1600b is\n"
+                             "             800k); when not given, the smallest of 140k, 800k and 32m that\n"
+                             "             holds everything\n"
                              "  --help     this text\n"
                              "  --version  the program's version\n"
                              "What does not fit one image is spread over IMAGE-1, IMAGE-2, ...\n"));

@@ -32,7 +32,7 @@ TEST_F(VantrelRun, LowerCaseSuffixesAreReadWhenTheUpperCaseAreMissing)
         run_result r = run({"art"});
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.out, banner() + directory_line("art") + summary(33, 1)) << c.what;
-        EXPECT_EQ(r.err, std::string("vantrel: ") + c.dat + ": 1 graphic past the 291st not converted\n") << c.what;
+        EXPECT_EQ(r.err, std::string("vantrel: ") + c.dat + ": 1 graphic past the 291st not converted; vantrel-disk keeps them all\n") << c.what;
         std::map<std::string, bytes> expected{{c.dat, library}, {c.nam, nam}, {"art/HEART", minipix_of(graphic(1))}};
         add_set_files(expected, "art", library.substr(0, 291 * 572));
         EXPECT_EQ(files(), expected) << c.what;

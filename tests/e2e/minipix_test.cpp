@@ -185,7 +185,7 @@ TEST_F(MinipixRun, AtMost291GraphicsAreNamed)
     run_result r = convert(library, names(texts));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(33, 291)));
-    EXPECT_EQ(r.err, console("vantrel: ART.DAT: 9 graphics past the 291st not converted\n"));
+    EXPECT_EQ(r.err, console("vantrel: ART.DAT: 9 graphics past the 291st not converted; vantrel-disk keeps them all\n"));
     expected.clear();
     expected = {{"ART.DAT", library}, {"ART.NAM", names(texts)}};
     add_set_files(expected, "ART", library.substr(0, 291 * 572));

@@ -386,7 +386,7 @@ TEST_F(ReliabilityRun, NothingPastThe291stGraphicIsRead)
     EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(33));
     // What waits in the FIFO past the limit is counted without being read.
     if (all_in_first) {
-        EXPECT_EQ(r.err, "vantrel: ART.DAT: 1 graphic past the 291st not converted\n");
+        EXPECT_EQ(r.err, "vantrel: ART.DAT: 1 graphic past the 291st not converted; vantrel-disk keeps them all\n");
     }
     EXPECT_EQ(left.size(), library.size() - 291 * 572);
     EXPECT_TRUE(left == library.substr(291 * 572)) << "the run took other bytes than the first 291 graphics";
