@@ -62,6 +62,9 @@ function pngSheet(base) {
 // the first five names.
 const twoDat = Buffer.concat([sampleDat.subarray(0, 5 * 572), Buffer.alloc(100, 0x55)]);
 const twoNam = sampleNam.subarray(0, 5 * 16);
+// LONG is 1003 graphics, three past the 1000 a sheet shows, which a note
+// under the last row counts.
+const longDat = Buffer.concat(Array.from({ length: 84 }, () => sampleDat)).subarray(0, 1003 * 572);
 const expected = {};
 
 function sheetOf(name, files) {
@@ -93,6 +96,7 @@ before(async () => {
   sheetOf('sample', { 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam });
   sheetOf('sampleWithoutNames', { 'SAMPLER.DAT': sampleDat });
   sheetOf('two', { 'TWO.DAT': twoDat, 'TWO.NAM': twoNam });
+  sheetOf('long', { 'LONG.DAT': longDat });
   // Without names the labels lack the MiniPix names: a page that lost the
   // .NAM file would be seen.
   assert.notDeepEqual(expected.sample.rgba, expected.sampleWithoutNames.rgba);
@@ -156,12 +160,14 @@ async function choose(page, files) {
 }
 
 // What the page shows: its status, its problems and, for each sheet, its
-// caption, its canvas's label and its pixels (RGBA, base64).
-function shown(page) {
-  return page.evaluate(() => {
+// caption, its canvas's label and its pixels (RGBA, base64), all of them or
+// those of the last rows.
+function shown(page, lastRows) {
+  return page.evaluate((lastRows) => {
     const sheets = Array.from(document.querySelectorAll('#sheets figure')).map((figure) => {
       const canvas = figure.querySelector('canvas');
-      const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const top = lastRows ? canvas.height - lastRows : 0;
+      const rgba = canvas.getContext('2d').getImageData(0, top, canvas.width, canvas.height - top).data;
       let text = '';
       for (let i = 0; i < rgba.length; i += 0x8000)
         text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
@@ -178,7 +184,12 @@ function shown(page) {
       problems: Array.from(document.querySelectorAll('#problems li')).map((item) => item.textContent),
       sheets,
     };
-  });
+  }, lastRows || 0);
+}
+
+// The last rows of a sheet of vantrel-png's, its size kept.
+function bottomOf(sheet, rows) {
+  return { width: sheet.width, height: sheet.height, rgba: sheet.rgba.subarray((sheet.height - rows) * sheet.width * 4) };
 }
 
 const origins = [
@@ -229,6 +240,18 @@ for (const origin of origins) {
       assert.deepEqual(got.problems, []);
       assert.equal(got.sheets[0].caption, 'SAMPLER.DAT: 12 graphics, no .NAM file, so no MiniPix names');
       assertSameSheet(got.sheets[0], expected.sampleWithoutNames, 'SAMPLER without names');
+      await page.close();
+    });
+
+    test('a library past the 1000 graphics a sheet shows has them counted under its last row', async () => {
+      const { page } = await openPage(origin.url());
+      await choose(page, writeFiles({ 'LONG.DAT': longDat }));
+      const got = await shown(page, 60);
+      assert.deepEqual(got.problems, []);
+      assert.equal(got.sheets[0].caption, 'LONG.DAT: 1003 graphics, no .NAM file, so no MiniPix names');
+      // 112 rows of nine, then one note: 152 * 112 + 18 + 12 high.
+      assert.equal(got.sheets[0].height, 17054);
+      assertSameSheet(got.sheets[0], bottomOf(expected.long, 60), 'LONG, its last 60 rows');
       await page.close();
     });
 
