@@ -16,7 +16,12 @@
 // which the sheet counts the records it does not show.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#else
+// Built for this machine, as the fuzz target is, nothing is exported.
+#define EMSCRIPTEN_KEEPALIVE
+#endif
 
 struct web_sheet;
 
@@ -28,8 +33,10 @@ EMSCRIPTEN_KEEPALIVE int vantrel_web_sheet_nam_bytes();
 
 // Draws the contact sheet of a library: dat holds the first dat_size bytes
 // of its .DAT file, whose size is dat_file_size; when has_names is not 0, nam
-// holds the first nam_size bytes of its .NAM file. Gives null when the
-// memory for the sheet cannot be had.
+// holds the first nam_size bytes of its .NAM file. The whole records among
+// the bytes given are drawn (vantrel_web_sheet_dat_bytes() at most), the
+// file's others are counted in a note. Gives null when the memory for the
+// sheet cannot be had.
 EMSCRIPTEN_KEEPALIVE web_sheet* vantrel_web_sheet(const unsigned char* dat, int dat_size, double dat_file_size,
                                                   const unsigned char* nam, int nam_size, int has_names);
 EMSCRIPTEN_KEEPALIVE int vantrel_web_sheet_width(const web_sheet* sheet);
