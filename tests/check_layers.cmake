@@ -15,6 +15,9 @@ set(layer_disk 5)
 set(layer_png 5)
 set(layer_import 5)
 set(layer_programs 6)
+# The browser's entry, the C functions vantrel.html calls: like a program's
+# main it draws on the program rooms (png, and disk for the images).
+set(layer_web 6)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(faults "")

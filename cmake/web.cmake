@@ -1,0 +1,54 @@
+# The browser build, for the web preset: the pure core compiled to
+# WebAssembly with Emscripten and, from it, vantrel.html, one file that holds
+# the page, its script and the core, and works opened from disk as well as
+# served. No platform layer goes in: the page reads the files itself and
+# hands their bytes to the core.
+
+add_executable(vantrel_web
+  src/console/console.cpp
+  src/convert/conversion_walk.cpp
+  src/hires/hires_page.cpp
+  src/library/library_reader.cpp
+  src/minipix/minipix_file.cpp
+  src/png/contact_sheet.cpp
+  src/png/grey_picture.cpp
+  src/web/web_core.cpp
+  src/web/web_platform.cpp)
+target_include_directories(vantrel_web PRIVATE src)
+target_compile_options(vantrel_web PRIVATE ${vantrel_warnings} -fno-exceptions -fno-rtti)
+# One script that defines vantrelCore(), a promise of the module, with the
+# WebAssembly inside it as base64; it is run in the page's worker only.
+target_link_options(vantrel_web PRIVATE
+  -sMODULARIZE=1 -sEXPORT_NAME=vantrelCore -sSINGLE_FILE=1 -sENVIRONMENT=worker
+  -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free)
+
+set(web_page ${CMAKE_BINARY_DIR}/vantrel.html)
+set(web_parts
+  ${CMAKE_SOURCE_DIR}/src/web/vantrel.html.in
+  ${CMAKE_SOURCE_DIR}/src/web/vantrel_page.js
+  ${CMAKE_SOURCE_DIR}/src/web/vantrel_worker.js)
+add_custom_command(OUTPUT ${web_page}
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/web/vantrel.html.in
+    -DCORE_SCRIPT=$<TARGET_FILE:vantrel_web> -DPAGE_SCRIPT=${CMAKE_SOURCE_DIR}/src/web/vantrel_page.js
+    -DWORKER_SCRIPT=${CMAKE_SOURCE_DIR}/src/web/vantrel_worker.js -DOUTPUT=${web_page}
+    -P ${CMAKE_SOURCE_DIR}/cmake/inline_page.cmake
+  DEPENDS vantrel_web ${web_parts} ${CMAKE_SOURCE_DIR}/cmake/inline_page.cmake
+  COMMENT "Inlining the page, its scripts and the core into vantrel.html"
+  VERBATIM)
+add_custom_target(vantrel_html ALL DEPENDS ${web_page})
+
+# The browser tests: tests/web/ run vantrel.html in Chromium and compare its
+# contact sheets with those of a vantrel-png built for this machine.
+if(VANTREL_TESTS)
+  set(VANTREL_WEB_PNG_PROGRAM "${CMAKE_SOURCE_DIR}/build/release/bin/vantrel-png" CACHE FILEPATH
+    "vantrel-png built for this machine, whose contact sheets the page's are compared with")
+  set(VANTREL_WEB_CHROMIUM "/usr/bin/chromium" CACHE FILEPATH "The Chromium the browser tests run")
+  find_program(VANTREL_NODE node REQUIRED)
+  enable_testing()
+  add_test(NAME web.browser
+    COMMAND ${VANTREL_NODE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_test.js
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/web)
+  set_tests_properties(web.browser PROPERTIES
+    ENVIRONMENT "VANTREL_HTML=${web_page};VANTREL_PNG=${VANTREL_WEB_PNG_PROGRAM};VANTREL_CHROMIUM=${VANTREL_WEB_CHROMIUM};VANTREL_EXAMPLES=${CMAKE_SOURCE_DIR}/examples"
+    TIMEOUT 300)
+endif()

@@ -1,0 +1,240 @@
+// The page: takes the chosen or dropped files, pairs each library's .DAT file
+// with its .NAM file, has the worker draw each library's contact sheet and
+// shows it; says what is wrong with the files that are no library.
+'use strict';
+
+(() => {
+  const main = document.getElementById('vantrel');
+  const input = document.getElementById('files');
+  const drop = document.getElementById('drop');
+  const status = document.getElementById('status');
+  const problems = document.getElementById('problems');
+  const sheets = document.getElementById('sheets');
+
+  function say(text) {
+    status.textContent = text;
+  }
+
+  function plural(count, one, many) {
+    return count + ' ' + (count === 1 ? one : many);
+  }
+
+  // The worker: the core's script and the worker's script in one blob, which
+  // a page opened from disk may start as well as a served one.
+  let worker = null;
+  let limits = null;
+  let nextId = 1;
+  const waiting = new Map();
+  let started = null;
+
+  function startWorker() {
+    const parts = [document.getElementById('vantrel-core').textContent, '\n',
+                   document.getElementById('vantrel-worker').textContent];
+    return new Promise((resolve, reject) => {
+      const url = URL.createObjectURL(new Blob(parts, { type: 'text/javascript' }));
+      try {
+        worker = new Worker(url);
+      } catch (error) {
+        reject(error);
+        return;
+      }
+      worker.onerror = (event) => {
+        event.preventDefault();
+        const reason = new Error(event.message || 'the worker failed');
+        if (limits === null)
+          reject(reason);
+        for (const pending of waiting.values())
+          pending.reject(reason);
+        waiting.clear();
+      };
+      worker.onmessage = (event) => {
+        const answer = event.data;
+        if (answer.kind === 'ready') {
+          limits = answer;
+          resolve();
+          return;
+        }
+        if (answer.kind === 'broken') {
+          reject(new Error(answer.reason));
+          return;
+        }
+        const pending = waiting.get(answer.id);
+        if (pending !== undefined) {
+          waiting.delete(answer.id);
+          pending.resolve(answer);
+        }
+      };
+    });
+  }
+
+  function ask(request, transfer) {
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      waiting.set(id, { resolve, reject });
+      worker.postMessage(Object.assign({ id }, request), transfer || []);
+    });
+  }
+
+  // A file's name as base name and upper-cased extension: "art.dat" is
+  // { base: "art", extension: "DAT" }. A name with no dot, or only one in
+  // front, has no extension.
+  function splitName(name) {
+    const dot = name.lastIndexOf('.');
+    if (dot <= 0)
+      return { base: name, extension: '' };
+    return { base: name.slice(0, dot), extension: name.slice(dot + 1).toUpperCase() };
+  }
+
+  // The libraries among files, in the order of their names, and what is
+  // wrong with the other files.
+  function pairLibraries(files) {
+    const sorted = Array.from(files).sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    const libraries = new Map();
+    const faults = [];
+    for (const file of sorted) {
+      const { base, extension } = splitName(file.name);
+      if (extension !== 'DAT' && extension !== 'NAM') {
+        faults.push(file.name + ': no library: a library is a .DAT file, with its .NAM file when it has one');
+        continue;
+      }
+      const key = base.toUpperCase();
+      if (!libraries.has(key))
+        libraries.set(key, { base, dat: null, nam: null });
+      const library = libraries.get(key);
+      const slot = extension === 'DAT' ? 'dat' : 'nam';
+      if (library[slot] !== null) {
+        faults.push(file.name + ': left out: ' + library[slot].name + ' is the .' + extension +
+                    ' file of the same library');
+        continue;
+      }
+      library[slot] = file;
+    }
+    const found = [];
+    for (const library of libraries.values()) {
+      if (library.dat === null)
+        faults.push(library.nam.name + ': names without their graphics: choose ' + library.base +
+                    '.DAT with it');
+      else
+        found.push(library);
+    }
+    return { libraries: found, faults };
+  }
+
+  function showFault(text) {
+    const item = document.createElement('li');
+    item.textContent = text;
+    problems.append(item);
+  }
+
+  function showSheet(library, answer) {
+    const figure = document.createElement('figure');
+    figure.className = 'sheet';
+    figure.dataset.library = library.dat.name;
+    const caption = document.createElement('figcaption');
+    const names = library.nam === null ? 'no .NAM file, so no MiniPix names'
+                                        : 'names from ' + library.nam.name;
+    caption.textContent = library.dat.name + ': ' + plural(answer.graphics, 'graphic', 'graphics') + ', ' + names;
+    const view = document.createElement('div');
+    view.className = 'sheet-view';
+    view.tabIndex = 0;
+    view.setAttribute('role', 'region');
+    view.setAttribute('aria-label', 'Contact sheet of ' + library.dat.name + ', scrolls with the arrow keys');
+    const canvas = document.createElement('canvas');
+    canvas.width = answer.width;
+    canvas.height = answer.height;
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', 'Contact sheet of ' + library.dat.name + ': ' +
+                        plural(answer.graphics, 'graphic', 'graphics') +
+                        ', each with its number, its place on the pages and its MiniPix name');
+    const context = canvas.getContext('2d');
+    context.putImageData(new ImageData(new Uint8ClampedArray(answer.rgba), answer.width, answer.height), 0, 0);
+    view.append(canvas);
+    figure.append(caption, view);
+    sheets.append(figure);
+  }
+
+  async function drawLibrary(library) {
+    let dat;
+    let nam = null;
+    try {
+      dat = await library.dat.slice(0, limits.datBytes).arrayBuffer();
+    } catch (error) {
+      showFault(library.dat.name + ': cannot be read: ' + error.message);
+      return false;
+    }
+    if (library.nam !== null) {
+      try {
+        nam = await library.nam.slice(0, limits.namBytes).arrayBuffer();
+      } catch (error) {
+        showFault(library.nam.name + ': cannot be read, so the graphics are drawn without names: ' + error.message);
+      }
+    }
+    const answer = await ask({ kind: 'sheet', dat, datFileSize: library.dat.size, nam },
+                             nam === null ? [dat] : [dat, nam]);
+    if (answer.failure !== undefined) {
+      showFault(library.dat.name + ': no contact sheet: ' + answer.failure);
+      return false;
+    }
+    if (nam === null)
+      library = Object.assign({}, library, { nam: null });
+    showSheet(library, answer);
+    return true;
+  }
+
+  let busy = Promise.resolve();
+
+  function takeFiles(files) {
+    busy = busy.then(async () => {
+      main.dataset.state = 'busy';
+      problems.replaceChildren();
+      sheets.replaceChildren();
+      const { libraries, faults } = pairLibraries(files);
+      faults.forEach(showFault);
+      say(libraries.length === 0 ? 'No library among the chosen files.'
+                                 : 'Drawing ' + plural(libraries.length, 'library', 'libraries') + '…');
+      let drawn = 0;
+      try {
+        await started;
+        for (const library of libraries)
+          if (await drawLibrary(library))
+            ++drawn;
+        if (libraries.length > 0)
+          say(plural(drawn, 'contact sheet', 'contact sheets') + ' drawn.');
+      } catch (error) {
+        say('The converter failed: ' + error.message);
+      }
+      main.dataset.state = 'idle';
+    });
+  }
+
+  input.addEventListener('change', () => {
+    const files = Array.from(input.files);
+    input.value = '';
+    if (files.length > 0)
+      takeFiles(files);
+  });
+
+  for (const kind of ['dragenter', 'dragover'])
+    document.addEventListener(kind, (event) => {
+      event.preventDefault();
+      drop.classList.add('over');
+    });
+  document.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget === null)
+      drop.classList.remove('over');
+  });
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    if (event.dataTransfer.files.length > 0)
+      takeFiles(event.dataTransfer.files);
+  });
+
+  started = startWorker();
+  started.then(() => {
+    main.dataset.state = 'idle';
+  }, (error) => {
+    say('The converter could not start in this browser: ' + error.message);
+    main.dataset.state = 'broken';
+  });
+})();

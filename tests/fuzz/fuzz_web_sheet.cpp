@@ -1,0 +1,49 @@
+// Fuzz target over the page's contact sheet: the input is cut into a .NAM
+// and a .DAT file's bytes, which vantrel_web_sheet draws, and the sheet must
+// have the size its layout gives and only the sheet's greys.
+//
+// Input: byte 0 says whether there is a .NAM file (bit 0) and how many
+// thousand bytes the .DAT file has past those given (bits 1 to 7); byte 1 the
+// number of name records, which follow; the rest is the .DAT file's bytes.
+#include "png/contact_sheet.h"
+#include "web/web_core.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    bool has_names = (data[0] & 1) != 0;
+    double past = static_cast<double>(data[0] >> 1) * 1000;
+    std::size_t nam_size = static_cast<std::size_t>(data[1]) * 16;
+    if (nam_size > size - 2)
+        nam_size = size - 2;
+    const std::uint8_t* nam = data + 2;
+    const std::uint8_t* dat = nam + nam_size;
+    int dat_size = static_cast<int>(size - 2 - nam_size);
+
+    web_sheet* sheet = vantrel_web_sheet(dat, dat_size, dat_size + past, nam, static_cast<int>(nam_size),
+                                         has_names ? 1 : 0);
+    if (sheet == nullptr)
+        std::abort();
+    long long total = dat_size + static_cast<long long>(past);
+    int whole = static_cast<int>(total / graphic_record_size);
+    // The whole records among the bytes given are drawn, the file's others
+    // counted in a note.
+    int given = dat_size / graphic_record_size;
+    int shown = given < sheet_record_limit ? given : sheet_record_limit;
+    int notes = (whole == 0 ? 1 : 0) + (whole > shown ? 1 : 0) + (total % graphic_record_size != 0 ? 1 : 0);
+    int rows = (shown + sheet_columns - 1) / sheet_columns;
+    int height = notes == 0 ? sheet_row_pitch * rows + 6 : sheet_row_pitch * rows + sheet_label_line * notes + 12;
+    if (vantrel_web_sheet_width(sheet) != sheet_width || vantrel_web_sheet_height(sheet) != height ||
+        vantrel_web_sheet_graphics(sheet) != whole)
+        std::abort();
+    const unsigned char* pixels = vantrel_web_sheet_pixels(sheet);
+    for (long long i = 0; i < static_cast<long long>(sheet_width) * height; ++i)
+        if (pixels[i] != grey_black && pixels[i] != grey_white && pixels[i] != sheet_frame_grey)
+            std::abort();
+    vantrel_web_free_sheet(sheet);
+    return 0;
+}

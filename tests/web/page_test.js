@@ -1,0 +1,356 @@
+// The browser tests of vantrel.html: Debian's Chromium, headless, driven by
+// puppeteer-core, opens the page served from 127.0.0.1 and from disk,
+// chooses or drops library files and compares each contact sheet drawn on
+// the page with the PNG that vantrel-png, built for this machine, makes of
+// the same library, pixel for pixel. The PNG is decoded by pngjs, whatever
+// its colour type and depth.
+//
+//   VANTREL_HTML=build/web/vantrel.html VANTREL_PNG=build/release/bin/vantrel-png \
+//   VANTREL_CHROMIUM=/usr/bin/chromium VANTREL_EXAMPLES=examples node --test page_test.js
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+const { PNG } = require('pngjs');
+const puppeteer = require('puppeteer-core');
+
+function setting(name) {
+  const value = process.env[name];
+  if (!value)
+    throw new Error(name + ' is not set: see the comment at the top of ' + __filename);
+  return path.resolve(value);
+}
+
+const html = setting('VANTREL_HTML');
+const pngProgram = setting('VANTREL_PNG');
+const chromium = setting('VANTREL_CHROMIUM');
+const examples = setting('VANTREL_EXAMPLES');
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel-web-'));
+const sampleDat = fs.readFileSync(path.join(examples, 'SAMPLER.DAT'));
+const sampleNam = fs.readFileSync(path.join(examples, 'SAMPLER.NAM'));
+
+// Writes the files { name: bytes } into a fresh folder of work and gives
+// their paths, in the order given.
+let folders = 0;
+function writeFiles(files) {
+  const folder = path.join(work, 'files' + ++folders);
+  fs.mkdirSync(folder);
+  return Object.entries(files).map(([name, bytes]) => {
+    const file = path.join(folder, name);
+    fs.writeFileSync(file, bytes);
+    return file;
+  });
+}
+
+// The contact sheet vantrel-png draws of the library base (a path without
+// extension), as { width, height, rgba }.
+function pngSheet(base) {
+  const out = base + '.sheet.png';
+  execFileSync(pngProgram, ['-o', out, base], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const png = PNG.sync.read(fs.readFileSync(out));
+  return { width: png.width, height: png.height, rgba: Buffer.from(png.data) };
+}
+
+// The libraries the tests draw, and vantrel-png's sheets of them. TWO is
+// the sample's first five graphics and a trailing piece of 100 bytes, with
+// the first five names.
+const twoDat = Buffer.concat([sampleDat.subarray(0, 5 * 572), Buffer.alloc(100, 0x55)]);
+const twoNam = sampleNam.subarray(0, 5 * 16);
+// LONG is 1003 graphics, three past the 1000 a sheet shows, which a note
+// under the last row counts.
+const longDat = Buffer.concat(Array.from({ length: 84 }, () => sampleDat)).subarray(0, 1003 * 572);
+const expected = {};
+
+function sheetOf(name, files) {
+  const paths = writeFiles(files);
+  expected[name] = pngSheet(paths[0].replace(/\.[^.]*$/, ''));
+}
+
+// Where two sheets first differ, for a message that says more than "not equal".
+function assertSameSheet(got, want, what) {
+  assert.equal(got.width + ' x ' + got.height, want.width + ' x ' + want.height, what + ': size');
+  const gotBytes = Buffer.from(got.rgba, 'base64');
+  if (!gotBytes.equals(want.rgba)) {
+    let i = 0;
+    while (gotBytes[i] === want.rgba[i])
+      ++i;
+    const pixel = Math.floor(i / 4);
+    assert.fail(what + ': the pixel at (' + (pixel % want.width) + ', ' + Math.floor(pixel / want.width) +
+                ') is ' + Array.from(gotBytes.subarray(pixel * 4, pixel * 4 + 4)) + ', vantrel-png has ' +
+                Array.from(want.rgba.subarray(pixel * 4, pixel * 4 + 4)));
+  }
+}
+
+let server;
+let servedUrl;
+let browser;
+let profile;
+
+before(async () => {
+  sheetOf('sample', { 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam });
+  sheetOf('sampleWithoutNames', { 'SAMPLER.DAT': sampleDat });
+  sheetOf('two', { 'TWO.DAT': twoDat, 'TWO.NAM': twoNam });
+  sheetOf('long', { 'LONG.DAT': longDat });
+  // Without names the labels lack the MiniPix names: a page that lost the
+  // .NAM file would be seen.
+  assert.notDeepEqual(expected.sample.rgba, expected.sampleWithoutNames.rgba);
+
+  const page = fs.readFileSync(html);
+  server = http.createServer((request, response) => {
+    if (request.method === 'GET' && request.url === '/vantrel.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      response.end(page);
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  servedUrl = 'http://127.0.0.1:' + server.address().port + '/vantrel.html';
+
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel-chromium-'));
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    userDataDir: profile,
+  });
+});
+
+after(async () => {
+  if (browser)
+    await browser.close();
+  if (server)
+    await new Promise((resolve) => server.close(resolve));
+  fs.rmSync(work, { recursive: true, force: true });
+  if (profile)
+    fs.rmSync(profile, { recursive: true, force: true });
+});
+
+// Opens the page at url and waits until its worker has started; every
+// request the page makes is noted in requests.
+async function openPage(url) {
+  const page = await browser.newPage();
+  const requests = [];
+  const errors = [];
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error')
+      errors.push(message.text());
+  });
+  await page.goto(url);
+  await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+  return { page, requests, errors };
+}
+
+// Chooses files through the file input and waits until they are done.
+async function choose(page, files) {
+  await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+  const input = await page.$('#files');
+  await input.uploadFile(...files);
+  await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+}
+
+// What the page shows: its status, its problems and, for each sheet, its
+// caption, its canvas's label and its pixels (RGBA, base64), all of them or
+// those of the last rows.
+function shown(page, lastRows) {
+  return page.evaluate((lastRows) => {
+    const sheets = Array.from(document.querySelectorAll('#sheets figure')).map((figure) => {
+      const canvas = figure.querySelector('canvas');
+      const top = lastRows ? canvas.height - lastRows : 0;
+      const rgba = canvas.getContext('2d').getImageData(0, top, canvas.width, canvas.height - top).data;
+      let text = '';
+      for (let i = 0; i < rgba.length; i += 0x8000)
+        text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
+      return {
+        caption: figure.querySelector('figcaption').textContent,
+        label: canvas.getAttribute('aria-label'),
+        width: canvas.width,
+        height: canvas.height,
+        rgba: btoa(text),
+      };
+    });
+    return {
+      status: document.getElementById('status').textContent,
+      problems: Array.from(document.querySelectorAll('#problems li')).map((item) => item.textContent),
+      sheets,
+    };
+  }, lastRows || 0);
+}
+
+// The last rows of a sheet of vantrel-png's, its size kept.
+function bottomOf(sheet, rows) {
+  return { width: sheet.width, height: sheet.height, rgba: sheet.rgba.subarray((sheet.height - rows) * sheet.width * 4) };
+}
+
+const origins = [
+  { name: 'served from 127.0.0.1', url: () => servedUrl },
+  { name: 'opened from disk', url: () => 'file://' + html },
+];
+
+for (const origin of origins) {
+  describe('vantrel.html ' + origin.name, () => {
+    test('the sample library chosen draws the contact sheet vantrel-png draws, and nothing is fetched', async () => {
+      const { page, requests, errors } = await openPage(origin.url());
+      await choose(page, writeFiles({ 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam }));
+      const got = await shown(page);
+      assert.deepEqual(got.problems, []);
+      assert.equal(got.status, '1 contact sheet drawn.');
+      assert.equal(got.sheets.length, 1);
+      assertSameSheet(got.sheets[0], expected.sample, 'SAMPLER');
+      // 12 graphics in two rows of the sheet's layout: 152 * 2 + 6 high.
+      assert.equal(got.sheets[0].height, 310);
+      assert.equal(got.sheets[0].caption, 'SAMPLER.DAT: 12 graphics, names from SAMPLER.NAM');
+      // The page itself, then the worker made from it and the core's
+      // WebAssembly inside it: nothing else is asked for.
+      assert.deepEqual(requests.filter((url) => !url.startsWith('blob:') && !url.startsWith('data:')),
+                       [origin.url()]);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    test('several libraries, in any case, each drawn with its own names, in the order of their names', async () => {
+      const { page } = await openPage(origin.url());
+      await choose(page, writeFiles({ 'two.nam': twoNam, 'sampler.dat': sampleDat, 'Sampler.Nam': sampleNam,
+                                      'two.DAT': twoDat }));
+      const got = await shown(page);
+      assert.deepEqual(got.problems, []);
+      assert.equal(got.status, '2 contact sheets drawn.');
+      assert.deepEqual(got.sheets.map((sheet) => sheet.caption),
+                       ['sampler.dat: 12 graphics, names from Sampler.Nam',
+                        'two.DAT: 5 graphics, names from two.nam']);
+      assertSameSheet(got.sheets[0], expected.sample, 'sampler');
+      assertSameSheet(got.sheets[1], expected.two, 'two');
+      await page.close();
+    });
+
+    test('a .DAT file alone is drawn without names', async () => {
+      const { page } = await openPage(origin.url());
+      await choose(page, writeFiles({ 'SAMPLER.DAT': sampleDat }));
+      const got = await shown(page);
+      assert.deepEqual(got.problems, []);
+      assert.equal(got.sheets[0].caption, 'SAMPLER.DAT: 12 graphics, no .NAM file, so no MiniPix names');
+      assertSameSheet(got.sheets[0], expected.sampleWithoutNames, 'SAMPLER without names');
+      await page.close();
+    });
+
+    test('a library past the 1000 graphics a sheet shows has them counted under its last row', async () => {
+      const { page } = await openPage(origin.url());
+      await choose(page, writeFiles({ 'LONG.DAT': longDat }));
+      const got = await shown(page, 60);
+      assert.deepEqual(got.problems, []);
+      assert.equal(got.sheets[0].caption, 'LONG.DAT: 1003 graphics, no .NAM file, so no MiniPix names');
+      // 112 rows of nine, then one note: 152 * 112 + 18 + 12 high.
+      assert.equal(got.sheets[0].height, 17054);
+      assertSameSheet(got.sheets[0], bottomOf(expected.long, 60), 'LONG, its last 60 rows');
+      await page.close();
+    });
+
+    const faults = [
+      {
+        what: 'a file that is no library',
+        files: { 'NOTES.TXT': 'notes' },
+        problems: ['NOTES.TXT: no library: a library is a .DAT file, with its .NAM file when it has one'],
+        status: 'No library among the chosen files.',
+      },
+      {
+        what: 'a file with no extension',
+        files: { SAMPLER: sampleDat },
+        problems: ['SAMPLER: no library: a library is a .DAT file, with its .NAM file when it has one'],
+        status: 'No library among the chosen files.',
+      },
+      {
+        what: 'a .NAM file without its .DAT file',
+        files: { 'ART.nam': sampleNam },
+        problems: ['ART.nam: names without their graphics: choose ART.DAT with it'],
+        status: 'No library among the chosen files.',
+      },
+      {
+        what: 'two .DAT files of one library',
+        files: { 'SAMPLER.DAT': sampleDat, 'sampler.dat': twoDat },
+        problems: ['sampler.dat: left out: SAMPLER.DAT is the .DAT file of the same library'],
+        status: '1 contact sheet drawn.',
+        sheet: 'sampleWithoutNames',
+      },
+      {
+        what: 'bad files beside a library, which is still drawn',
+        files: { 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam, 'OTHER.NAM': twoNam, 'SET.A': 'page' },
+        problems: ['SET.A: no library: a library is a .DAT file, with its .NAM file when it has one',
+                   'OTHER.NAM: names without their graphics: choose OTHER.DAT with it'],
+        status: '1 contact sheet drawn.',
+        sheet: 'sample',
+      },
+    ];
+    for (const fault of faults) {
+      test('says what is wrong with ' + fault.what, async () => {
+        const { page } = await openPage(origin.url());
+        await choose(page, writeFiles(fault.files));
+        const got = await shown(page);
+        assert.deepEqual(got.problems, fault.problems);
+        assert.equal(got.status, fault.status);
+        assert.equal(got.sheets.length, fault.sheet ? 1 : 0);
+        if (fault.sheet)
+          assertSameSheet(got.sheets[0], expected[fault.sheet], fault.sheet);
+        await page.close();
+      });
+    }
+
+    test('files dropped on the page are drawn, and a new choice replaces the sheets shown', async () => {
+      const { page } = await openPage(origin.url());
+      await choose(page, writeFiles({ 'NOTES.TXT': 'notes', 'SAMPLER.DAT': sampleDat }));
+      await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+      await page.evaluate((dat, nam) => {
+        const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([bytes(dat)], 'TWO.DAT'));
+        transfer.items.add(new File([bytes(nam)], 'TWO.NAM'));
+        const target = document.getElementById('drop');
+        target.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+        target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+      }, twoDat.toString('base64'), twoNam.toString('base64'));
+      await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+      const got = await shown(page);
+      assert.deepEqual(got.problems, []);
+      assert.equal(got.sheets.length, 1);
+      assertSameSheet(got.sheets[0], expected.two, 'TWO dropped');
+      await page.close();
+    });
+
+    test('by keyboard and screen reader: the labelled file input first, then each sheet', async () => {
+      const { page } = await openPage(origin.url());
+      await choose(page, writeFiles({ 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam }));
+      // The names a screen reader reads, from the browser's accessibility tree.
+      const named = [];
+      const walk = (node) => {
+        if (['button', 'image', 'img', 'region'].includes(node.role) && node.name)
+          named.push(node.role + ': ' + node.name);
+        (node.children || []).forEach(walk);
+      };
+      walk(await page.accessibility.snapshot());
+      assert.deepEqual(named, [
+        'button: Choose libraries: each .DAT file with its .NAM file',
+        'region: Contact sheets',
+        'region: Contact sheet of SAMPLER.DAT, scrolls with the arrow keys',
+        'image: Contact sheet of SAMPLER.DAT: 12 graphics, each with its number, its place on the pages and ' +
+          'its MiniPix name',
+      ]);
+      const focused = [];
+      for (let i = 0; i < 2; ++i) {
+        await page.keyboard.press('Tab');
+        focused.push(await page.evaluate(() => document.activeElement.id ||
+                                                document.activeElement.getAttribute('aria-label')));
+      }
+      assert.deepEqual(focused, ['files', 'Contact sheet of SAMPLER.DAT, scrolls with the arrow keys']);
+      await page.close();
+    });
+  });
+}
