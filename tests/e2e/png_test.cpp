@@ -10,6 +10,7 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,6 +24,10 @@ struct picture {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> grey;
+    // From the IHDR chunk, and the greys of the PLTE chunk (each R = G = B).
+    int bit_depth = 0;
+    int colour_type = -1;
+    std::vector<unsigned char> palette;
 
     int at(int x, int y) const { return grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
 };
@@ -35,35 +40,94 @@ unsigned long big_endian(const bytes& data, std::size_t at)
     return value;
 }
 
-// Decodes a PNG file with stb_image, after checking its signature and its
-// IHDR chunk as the PNG format lays them out: 8-bit greyscale.
+// The CRC of a PNG chunk, bit by bit as the PNG format defines it: the
+// reflected polynomial EDB88320, a register starting all ones, the result
+// inverted.
+unsigned long png_crc(const bytes& data, std::size_t from, std::size_t length)
+{
+    unsigned long crc = 0xFFFFFFFFUL;
+    for (std::size_t i = from; i < from + length; ++i) {
+        crc ^= static_cast<unsigned char>(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? 0xEDB88320UL ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFUL;
+}
+
+// Walks the chunks of a PNG file as the PNG format lays them out: the
+// signature, IHDR first, PLTE for a palette only, then IDAT, the IEND chunk
+// last, each chunk's CRC right. Fills the header fields of p.
+void check_chunks(const bytes& png, picture& p)
+{
+    ASSERT_GE(png.size(), 8u + 25u + 12u);
+    ASSERT_EQ(png.substr(0, 8), bytes("\x89PNG\r\n\x1a\n", 8)) << "signature";
+    std::vector<std::string> types;
+    std::size_t at = 8;
+    while (at < png.size()) {
+        ASSERT_LE(at + 12, png.size()) << "a chunk cut short after " << types.size() << " chunks";
+        const std::size_t length = big_endian(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        ASSERT_LE(at + 12 + length, png.size()) << type << " is longer than the file";
+        EXPECT_EQ(big_endian(png, at + 8 + length), png_crc(png, at + 4, 4 + length)) << "CRC of " << type;
+        const bytes data = png.substr(at + 8, length);
+        if (type == "IHDR") {
+            ASSERT_EQ(length, 13u);
+            p.bit_depth = static_cast<unsigned char>(data[8]);
+            p.colour_type = static_cast<unsigned char>(data[9]);
+            EXPECT_EQ(bytes(data, 10, 3), bytes(3, '\0')) << "compression, filter method, interlace";
+        } else if (type == "PLTE") {
+            ASSERT_EQ(length % 3, 0u);
+            for (std::size_t i = 0; i < length; i += 3) {
+                EXPECT_TRUE(data[i] == data[i + 1] && data[i] == data[i + 2]) << "palette entry " << i / 3;
+                p.palette.push_back(static_cast<unsigned char>(data[i]));
+            }
+        }
+        types.push_back(type);
+        at += 12 + length;
+    }
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types.front(), "IHDR");
+    EXPECT_EQ(types[1], p.colour_type == 3 ? "PLTE" : "IDAT");
+    for (std::size_t i = p.colour_type == 3 ? 2 : 1; i + 1 < types.size(); ++i)
+        EXPECT_EQ(types[i], "IDAT") << "chunk " << i;
+    // IEND is empty, and its CRC the one every PNG file ends with.
+    EXPECT_EQ(png.substr(png.size() - 12), bytes("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+    const bool greyscale = p.colour_type == 0 && (p.bit_depth == 1 || p.bit_depth == 2 || p.bit_depth == 4 ||
+                                                  p.bit_depth == 8);
+    const bool indexed = p.colour_type == 3 && (p.bit_depth == 1 || p.bit_depth == 2 || p.bit_depth == 4 ||
+                                                p.bit_depth == 8);
+    EXPECT_TRUE(greyscale || indexed) << "colour type " << p.colour_type << ", bit depth " << p.bit_depth;
+    if (indexed) {
+        EXPECT_GE(p.palette.size(), 1u);
+        EXPECT_LE(p.palette.size(), 1u << p.bit_depth);
+    }
+}
+
+// Checks the chunks of a PNG file, then decodes it with stb_image to one
+// grey byte a pixel.
 picture decode(const bytes& png)
 {
     picture p;
-    if (png.size() < 33 || png.substr(0, 8) != bytes("\x89PNG\r\n\x1a\n", 8) || png.substr(12, 4) != "IHDR") {
+    check_chunks(png, p);
+    if (::testing::Test::HasFatalFailure()) {
         ADD_FAILURE() << "not a PNG file (" << png.size() << " bytes)";
         return p;
     }
-    EXPECT_EQ(static_cast<int>(png[24]), 8) << "bit depth";
-    EXPECT_EQ(static_cast<int>(png[25]), 0) << "colour type: greyscale";
-    EXPECT_EQ(static_cast<int>(png[28]), 0) << "interlace";
     int width = 0;
     int height = 0;
     int channels = 0;
     unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
-                                                static_cast<int>(png.size()), &width, &height, &channels, 0);
+                                                static_cast<int>(png.size()), &width, &height, &channels, 1);
     if (data == nullptr) {
         ADD_FAILURE() << "stb_image: " << stbi_failure_reason();
         return p;
     }
-    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(channels, p.colour_type == 3 ? 3 : 1);
     EXPECT_EQ(static_cast<unsigned long>(width), big_endian(png, 16));
     EXPECT_EQ(static_cast<unsigned long>(height), big_endian(png, 20));
-    if (channels == 1) {
-        p.width = width;
-        p.height = height;
-        p.grey.assign(data, data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    }
+    p.width = width;
+    p.height = height;
+    p.grey.assign(data, data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     stbi_image_free(data);
     return p;
 }
@@ -232,6 +296,9 @@ TEST_F(PngRun, PageImageShowsEveryPixelOfItsBits)
     picture p = decoded("SET.A.png");
     ASSERT_EQ(p.width, 560);
     ASSERT_EQ(p.height, 384);
+    // Black and white only: greyscale at one bit a pixel.
+    EXPECT_EQ(p.colour_type, 0);
+    EXPECT_EQ(p.bit_depth, 1);
     const auto* bits = record_bytes(page);
     int wrong = 0;
     for (int y = 0; y < 384; ++y)
@@ -267,6 +334,8 @@ TEST_F(PngRun, PageImageBit7AndUnusedBytesMakeNoPixel)
     picture lit = decoded("LIT.png");
     EXPECT_EQ(dark.grey, std::vector<unsigned char>(280 * 192, 0));
     EXPECT_EQ(lit.grey, std::vector<unsigned char>(280 * 192, 255));
+    EXPECT_EQ(dark.bit_depth, 1);
+    EXPECT_EQ(lit.bit_depth, 1);
 }
 
 TEST_F(PngRun, MiniPixFileShowsItsGraphicInkBlackOnWhite)
@@ -280,6 +349,8 @@ TEST_F(PngRun, MiniPixFileShowsItsGraphicInkBlackOnWhite)
     picture p = decoded("HEART.png");
     ASSERT_EQ(p.width, 176);
     ASSERT_EQ(p.height, 104);
+    EXPECT_EQ(p.colour_type, 0);
+    EXPECT_EQ(p.bit_depth, 1);
     EXPECT_EQ(graphic_mismatches(p, 0, 0, 2, record), 0);
 }
 
@@ -309,6 +380,8 @@ TEST_F(PngRun, ScaleEnlargesByWholePixels)
         picture p = decoded(c.png);
         ASSERT_EQ(p.width, c.width) << c.args[1];
         ASSERT_EQ(p.height, c.height) << c.args[1];
+        EXPECT_EQ(p.colour_type, 0) << c.args[1];
+        EXPECT_EQ(p.bit_depth, 1) << c.args[1];
         if (c.png == "PIC.A1.png") {
             EXPECT_EQ(graphic_mismatches(p, 0, 0, c.scale, record), 0) << c.args[1];
             continue;
@@ -328,6 +401,8 @@ TEST_F(PngRun, ScaleEnlargesByWholePixels)
     ASSERT_EQ(one.width, sheet_width);
     ASSERT_EQ(two.width, 2 * sheet_width);
     ASSERT_EQ(two.height, 2 * one.height);
+    EXPECT_EQ(two.colour_type, 3);
+    EXPECT_EQ(two.bit_depth, 2);
     int wrong = 0;
     for (int y = 0; y < two.height; ++y)
         for (int x = 0; x < two.width; ++x)
@@ -361,6 +436,12 @@ TEST_F(PngRun, ContactSheetShowsEveryGraphicInRowsOfNine)
     EXPECT_EQ(p.at(cell_x(4) + 10, cell_y(4) - 1), 160);
     EXPECT_EQ(p.at(cell_x(4) + 10, cell_y(4) + 104), 160);
     EXPECT_EQ(p.at(cell_x(4) - 2, cell_y(4) + 10), 255);
+    // Black, white and the frame grey: a palette of three, at two bits a pixel.
+    EXPECT_EQ(p.colour_type, 3);
+    EXPECT_EQ(p.bit_depth, 2);
+    std::vector<unsigned char> greys = p.palette;
+    std::sort(greys.begin(), greys.end());
+    EXPECT_EQ(greys, (std::vector<unsigned char>{0, 160, 255}));
 }
 
 TEST_F(PngRun, LabelsShowNumberPlaceAndMiniPixName)
@@ -446,6 +527,9 @@ TEST_F(PngRun, NotesUnderTheSheetTellWhatItDoesNotShow)
         picture p = sheet_of(c.library, nullptr);
         ASSERT_EQ(p.width, sheet_width) << c.what;
         ASSERT_EQ(p.height, sheet_height(c.graphics, c.notes)) << c.what;
+        // A sheet with no graphic has no frame either: black and white only.
+        EXPECT_EQ(p.colour_type, c.graphics == 0 ? 0 : 3) << c.what;
+        EXPECT_EQ(p.bit_depth, c.graphics == 0 ? 1 : 2) << c.what;
         const int notes_top = 8 + 152 * ((c.graphics + 8) / 9);
         for (int k = 0; k < c.notes; ++k)
             EXPECT_FALSE(all_white(p, 8, notes_top + 18 * k, 400, 14)) << c.what << ", note " << k;
