@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int colour_greyscale = 0;
 constexpr int colour_palette = 3;
 constexpr std::size_t chunk_overhead = 12; // length, type and CRC

@@ -39,6 +39,9 @@
 
 #include <cstddef>
 
+// The first eight bytes of every PNG file.
+inline constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 // A PNG file being made; release_png gives its memory back.
 struct png_file {
     unsigned char* data = nullptr;

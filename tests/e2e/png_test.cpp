@@ -14,6 +14,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace e2e {
 namespace {
 
@@ -825,7 +829,7 @@ TEST_F(PngRun, AnInputIsNeverReplaced)
     const bytes page = random_page();
     const bytes library = graphics(1, 2);
     const bytes nam = names({"ONE", "TWO"});
-    put("SET.A", page);
+    put("SET.A.png", page); // a page image, whatever its name
     put("ART.DAT", library);
     put("ART.NAM", nam);
     put("SET.B", page);
@@ -834,12 +838,17 @@ TEST_F(PngRun, AnInputIsNeverReplaced)
         std::vector<std::string> args;
         std::string refused;
     };
-    const input_case cases[] = {
-        {{"-o", "SET.A", "SET.A"}, "SET.A"},
-        {{"-o", "ART.DAT", "ART"}, "ART.DAT"},
-        {{"-o", "ART.NAM", "ART"}, "ART.NAM"},
-        {{"-o", "ART.NAM", "ART.DAT"}, "ART.NAM"},
+    std::vector<input_case> cases = {
+        {{"-o", "SET.A.png", "SET.A.png"}, "SET.A.png"},
     };
+#ifndef _WIN32
+    // The library's own files under other names.
+    fs::create_hard_link(work / "ART.DAT", work / "DAT.png");
+    fs::create_hard_link(work / "ART.NAM", work / "NAM.png");
+    cases.push_back({{"-o", "DAT.png", "ART"}, "DAT.png"});
+    cases.push_back({{"-o", "NAM.png", "ART"}, "NAM.png"});
+    cases.push_back({{"-o", "NAM.png", "ART.DAT"}, "NAM.png"});
+#endif
     for (const auto& c : cases) {
         const auto before = files();
         run_result r = png(c.args);
@@ -856,6 +865,138 @@ TEST_F(PngRun, AnInputIsNeverReplaced)
     EXPECT_EQ(files()["SET.B.png"], page);
     EXPECT_EQ(files().count("SET.B.png.png"), 1u);
 }
+
+TEST_F(PngRun, OutputNameMustEndInPng)
+{
+    put("SET.A", random_page());
+    struct name_case {
+        std::vector<std::string> args;
+        std::string made; // the picture made, or empty for a usage error
+    };
+    const name_case cases[] = {
+        {{"-o", "x.DAT", "SET.A"}, ""},
+        {{"-o", "picture", "SET.A"}, ""},
+        {{"-opicture", "SET.A"}, ""},
+        {{"-o", "x.png.txt", "SET.A"}, ""},
+        {{"-o", "xpng", "SET.A"}, ""},
+        {{"-o", "x.DAT", "SET.A", "HEART"}, ""}, // the name is looked at first
+        {{"-o", "X.PNG", "SET.A"}, "X.PNG"},
+        {{"-o", "x.Png", "SET.A"}, "x.Png"},
+        {{"-o", "dir.png/out.png", "SET.A"}, "dir.png/out.png"},
+    };
+    fs::create_directory(work / "dir.png");
+    for (const auto& c : cases) {
+        const auto before = files();
+        run_result r = png(c.args);
+        if (c.made.empty()) {
+            EXPECT_EQ(r.status, 2) << c.args[1];
+            EXPECT_EQ(r.out, "") << c.args[1];
+            const std::string name = c.args[0] == "-o" ? c.args[1] : c.args[0].substr(2);
+            EXPECT_EQ(r.err, console("vantrel-png: " + name + ": not a picture name: it must end in .png\n" +
+                                     usage_line))
+                << c.args[1];
+            EXPECT_EQ(files(), before) << c.args[1];
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << c.made << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.made;
+        picture p = decoded(c.made);
+        EXPECT_EQ(p.width, 560) << c.made;
+        fs::remove(work / fs::path(c.made));
+    }
+}
+
+TEST_F(PngRun, OnlyAPngFileIsReplaced)
+{
+    const bytes page = random_page();
+    put("SET.A", page);
+    put("SET.B", bytes(8192, '\x7F'));
+    ASSERT_EQ(png({"-o", "old.png", "SET.B"}).status, 0);
+    const bytes old_picture = read_file(work / "old.png");
+    ASSERT_EQ(png({"-o", "new.png", "SET.A"}).status, 0);
+    const bytes new_picture = read_file(work / "new.png");
+    ASSERT_NE(old_picture, new_picture);
+
+    struct standing_case {
+        const char* what;
+        bytes content;
+    };
+    const standing_case refused[] = {
+        {"a text file", "my notes"},
+        {"an empty file", ""},
+        {"a PNG signature cut short", bytes("\x89PNG\r\n\x1a", 7)},
+        {"a file with a wrong first byte", "\x88PNG\r\n\x1a\n" + old_picture.substr(8)},
+        {"a page image", page},
+    };
+    for (const auto& c : refused) {
+        put("OUT.png", c.content);
+        put("SET.A.png", c.content);
+        const auto before = files();
+        run_result r = png({"-o", "OUT.png", "SET.A"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, png_note("OUT.png", "is not a PNG file; not replaced")) << c.what;
+        // The picture's own name beside its input too.
+        r = png({"SET.A"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, png_note("SET.A.png", "is not a PNG file; not replaced")) << c.what;
+        EXPECT_EQ(files(), before) << c.what;
+    }
+
+    // A PNG file is replaced, and so is a PNG file's signature alone.
+    for (const bytes& standing : {old_picture, bytes("\x89PNG\r\n\x1a\n", 8)}) {
+        put("OUT.png", standing);
+        run_result r = png({"-o", "OUT.png", "SET.A"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, console("OUT.png: page image SET.A\n"));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(work / "OUT.png"), new_picture);
+    }
+}
+
+#ifndef _WIN32
+TEST_F(PngRun, ALinkOrFifoAtTheOutputNameIsLookedThrough)
+{
+    put("SET.A", random_page());
+    put("notes.txt", "my notes");
+    ASSERT_EQ(png({"-o", "picture.png", "SET.A"}).status, 0);
+    const bytes picture_bytes = read_file(work / "picture.png");
+
+    // A link to a file other than a PNG file: refused, the file untouched.
+    fs::create_symlink("notes.txt", work / "LINK.png");
+    run_result r = png({"-o", "LINK.png", "SET.A"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, png_note("LINK.png", "is not a PNG file; not replaced"));
+    EXPECT_EQ(read_file(work / "notes.txt"), "my notes");
+    EXPECT_TRUE(fs::is_symlink(work / "LINK.png"));
+
+    // A FIFO is no PNG file, and looking at it does not wait for a writer.
+    ASSERT_EQ(mkfifo((work / "FIFO.png").c_str(), 0644), 0);
+    r = png({"-o", "FIFO.png", "SET.A"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, png_note("FIFO.png", "is not a PNG file; not replaced"));
+    EXPECT_TRUE(fs::is_fifo(work / "FIFO.png"));
+
+    // A link that cannot be followed cannot be looked at: reported, kept.
+    fs::create_symlink("LOOP.png", work / "LOOP.png");
+    r = png({"-o", "LOOP.png", "SET.A"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, png_report("LOOP.png", ELOOP));
+    EXPECT_TRUE(fs::is_symlink(work / "LOOP.png"));
+
+    // A link to nothing is replaced by the picture; a link to a PNG file too,
+    // and the file it points to stays as it was.
+    fs::create_symlink("nowhere", work / "DANGLING.png");
+    fs::create_symlink("picture.png", work / "TO.png");
+    for (const char* name : {"DANGLING.png", "TO.png"}) {
+        r = png({"-o", name, "SET.A"});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_FALSE(fs::is_symlink(work / name)) << name;
+        EXPECT_EQ(read_file(work / name), picture_bytes) << name;
+    }
+    EXPECT_EQ(read_file(work / "picture.png"), picture_bytes);
+}
+#endif
 
 TEST_F(PngRun, PictureThatCannotBeWrittenLeavesNothing)
 {
