@@ -87,7 +87,7 @@ bytes, nine graphics to a page, and one MiniPix file for each named graphic.")
   if(VANTREL_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, zlib1g")
   endif()
 endif()
 
