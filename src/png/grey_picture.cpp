@@ -1,6 +1,7 @@
 // Drawing page images and graphic records into grey pictures.
 #include "png/grey_picture.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -15,14 +16,77 @@ void put_square(grey_picture& picture, int x, int y, int scale, unsigned char gr
                     grey, static_cast<std::size_t>(scale));
 }
 
-// Draws the width x height pixels of page starting at page pixel (left, top).
+// The 7 * Scale picture bytes of each of the 128 values of a line byte's
+// pixel bits, bit 0 the leftmost pixel.
+template <int Scale>
+constexpr std::array<std::array<unsigned char, 7 * Scale>, 128> make_byte_pixels()
+{
+    std::array<std::array<unsigned char, 7 * Scale>, 128> table{};
+    for (int bits = 0; bits < 128; ++bits)
+        for (int i = 0; i < 7 * Scale; ++i)
+            table[static_cast<std::size_t>(bits)][static_cast<std::size_t>(i)] =
+                (bits >> (i / Scale) & 1) != 0 ? grey_white : grey_black;
+    return table;
+}
+
+template <int Scale>
+constexpr std::array<std::array<unsigned char, 7 * Scale>, 128> byte_pixels = make_byte_pixels<Scale>();
+
+// Draws the width x height pixels of page starting at page pixel (left, top):
+// each page line once into the picture's row, a line byte's seven pixels at
+// a time, each pixel Scale bytes wide, then copied into the Scale - 1 rows
+// under it.
+template <int Scale>
+void draw_page_area(const page_image& page, int left, int top, int width, int height, grey_picture& picture, int x,
+                    int y)
+{
+    const std::size_t picture_width = static_cast<std::size_t>(picture.width);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * Scale;
+    for (int row = 0; row < height; ++row) {
+        unsigned char* first = picture.pixels + static_cast<std::size_t>(y + row * Scale) * picture_width +
+                               static_cast<std::size_t>(x);
+        unsigned char* to = first;
+        const unsigned char* byte = page.data() + line_offset[top + row] + left / 7;
+        int bit = left % 7;
+        for (int column = 0; column < width; ++byte) {
+            const int count = width - column < 7 - bit ? width - column : 7 - bit;
+            const unsigned bits = *byte >> bit;
+            if (count == 7) {
+                std::memcpy(to, byte_pixels<Scale>[bits & 0x7F].data(), 7 * Scale);
+                to += 7 * Scale;
+            } else {
+                for (int k = 0; k < count; ++k, to += Scale)
+                    std::memset(to, (bits >> k & 1) != 0 ? grey_white : grey_black, Scale);
+            }
+            column += count;
+            bit = 0;
+        }
+        for (int i = 1; i < Scale; ++i)
+            std::memcpy(first + static_cast<std::size_t>(i) * picture_width, first, row_bytes);
+    }
+}
+
 void draw_page_area(const page_image& page, int left, int top, int width, int height, grey_picture& picture, int x,
                     int y, int scale)
 {
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column)
-            put_square(picture, x + column * scale, y + row * scale, scale,
-                       page_pixel(page, left + column, top + row) ? grey_white : grey_black);
+    switch (scale) {
+    case 1:
+        return draw_page_area<1>(page, left, top, width, height, picture, x, y);
+    case 2:
+        return draw_page_area<2>(page, left, top, width, height, picture, x, y);
+    case 3:
+        return draw_page_area<3>(page, left, top, width, height, picture, x, y);
+    case 4:
+        return draw_page_area<4>(page, left, top, width, height, picture, x, y);
+    case 5:
+        return draw_page_area<5>(page, left, top, width, height, picture, x, y);
+    case 6:
+        return draw_page_area<6>(page, left, top, width, height, picture, x, y);
+    case 7:
+        return draw_page_area<7>(page, left, top, width, height, picture, x, y);
+    default:
+        return draw_page_area<8>(page, left, top, width, height, picture, x, y);
+    }
 }
 
 } // namespace

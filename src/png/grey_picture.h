@@ -29,18 +29,19 @@ struct grey_picture {
     unsigned char* pixels = nullptr; // width * height bytes, held by the caller
 };
 
-// The most pixels a picture may have: the PNG encoder holds two copies of a
-// picture at once, and each dimension stays far within its limits.
+// The most pixels a picture may have: the PNG encoder's file may take about as
+// many bytes again, and each dimension stays far within its limits.
 constexpr long long picture_pixel_limit = 1LL << 26;
 
 // Sets every pixel of the rectangle (clipped to the picture) to grey.
 void fill_rectangle(grey_picture& picture, int x, int y, int width, int height, unsigned char grey);
 
-// Draws the 280 x 192 pixels of page at (x, y), each as a scale x scale square.
+// Draws the 280 x 192 pixels of page at (x, y), each as a scale x scale
+// square, scale 1 to 8.
 void draw_page(const page_image& page, grey_picture& picture, int x, int y, int scale);
 
 // Draws the 88 x 52 pixels of record at (x, y), each as a scale x scale
-// square; scratch is the page it is plotted on first.
+// square (scale 1 to 8); scratch is the page it is plotted on first.
 void draw_graphic(const graphic_record& record, page_image& scratch, grey_picture& picture, int x, int y,
                   int scale);
 

@@ -1,23 +1,54 @@
-// Encoding a grey picture as a PNG file in memory, with stb_image_write.
+// Encoding a grey picture as a PNG file in memory, with zlib.
 //
-// The file is a plain PNG: the signature, IHDR (8-bit greyscale, colour
-// type 0, no interlace), the picture's rows in IDAT and IEND. Encoding the
-// same picture gives the same bytes on every platform.
+// PNG file: the signature, then chunks; every number big-endian.
+//
+//   offset  bytes
+//   0       8      89 50 4E 47 0D 0A 1A 0A              signature
+//   8       4      00 00 00 0D                          IHDR: length of its data
+//   12      4      49 48 44 52 ("IHDR")                 type
+//   16      4      width                                data
+//   20      4      height
+//   24      1      bit depth: 1, 2, 4 or 8
+//   25      1      colour type: 0 greyscale, 3 palette
+//   26      1      00 (deflate)  27  00 (filter method 0)  28  00 (no interlace)
+//   29      4      CRC-32 of bytes 12..28               the chunk's CRC
+//   33      12+3n  palette only: length 3n, "PLTE", n entries of R G B, CRC
+//   ...     12+z   length z, "IDAT", the zlib stream of the rows, CRC
+//   ...     12     00 00 00 00, "IEND" (49 45 4E 44), AE 42 60 82
+//
+// Every chunk is its data's length, its type, its data and the CRC-32 of
+// type and data. The rows in the zlib stream are each a filter byte, always
+// 0 (None), then the row's pixels at the bit depth from the left, the first
+// pixel in the high bits of the first byte, the last byte padded with 0 bits.
+//
+// The form is the smallest that holds the greys the picture has: greyscale
+// at the smallest depth whose levels (0 and 255 at 1 bit; multiples of 85 at
+// 2, of 17 at 4) include every grey present, or a palette of those greys in
+// rising order at the smallest depth that indexes them when that is smaller.
+// A page or graphic of black and white is 1-bit greyscale; a contact sheet
+// of black, white and the frame grey a 2-bit palette of three entries.
+//
+// The rows are deflated by zlib in one of two fixed ways, chosen by the
+// picture alone, so the same picture gives the same bytes on every platform
+// with the same zlib: a quick search, and for a picture that it shrinks to
+// under a twelfth, a deep one too, keeping the smaller (png_encode.cpp has
+// the settings).
 #pragma once
 
 #include "png/grey_picture.h"
 
 #include <cstddef>
 
+// The first eight bytes of every PNG file.
+inline constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 // A PNG file being made; release_png gives its memory back.
 struct png_file {
     unsigned char* data = nullptr;
     std::size_t size = 0;
-    std::size_t capacity = 0;
-    bool out_of_memory = false;
 };
 
-// Encodes picture into file (which starts empty). Gives 0, or -1 with errno
+// Encodes picture, of at least one row, into file (which starts empty). Gives 0, or -1 with errno
 // set to ENOMEM when memory runs out; file then holds nothing.
 int encode_png(const grey_picture& picture, png_file& file);
 

@@ -39,15 +39,16 @@ void say_png_help(console& out)
     console_line(out, "                 grid position (A1 is the first of SET.A) and its MiniPix name");
     console_line(out, "Paper is white and ink black, as the Apple II shows a graphic.");
     console_line(out, "");
-    console_line(out, "  -o OUT.png   write the picture to OUT.png (one FILE only); otherwise it goes");
-    console_line(out, "               beside its input as FILE.png, a library's as BASE.png");
+    console_line(out, "  -o OUT.png   write the picture to OUT.png (one FILE only; the name must end in");
+    console_line(out, "               .png); otherwise it goes beside its input as FILE.png, a");
+    console_line(out, "               library's as BASE.png");
     console_line(out, "  --scale N    enlarge by N whole pixels, 1 to 8 (default 2 for page images and");
     console_line(out, "               MiniPix files, 1 for a contact sheet, whose graphics are at 2)");
     console_line(out, "  --help       print this help");
     console_line(out, "  --version    print the version");
     console_line(out, "");
     console_line(out, "Exit status: 0 when every picture was made, 1 when any input failed, 2 for a");
-    console_line(out, "usage error. An input file is never replaced.");
+    console_line(out, "usage error. An input file is never replaced, nor any file but a PNG file.");
 }
 
 void say_png_version(console& out)
@@ -80,6 +81,11 @@ void say_png_no_file(console& out)
 void say_png_output_for_several(console& out)
 {
     png_usage_error(out, "-o", "names one picture, but several FILEs are given");
+}
+
+void say_png_bad_output_name(console& out, const char* png_path)
+{
+    png_usage_error(out, png_path, "not a picture name: it must end in .png");
 }
 
 // Each line is made first and written with console_line.
@@ -131,6 +137,11 @@ void say_png_names_not_regular(console& out, const char* nam_path)
 void say_png_output_is_input(console& out, const char* png_path)
 {
     console_note(out, png_path, "is one of the input files; not replaced");
+}
+
+void say_png_not_a_png(console& out, const char* png_path)
+{
+    console_note(out, png_path, "is not a PNG file; not replaced");
 }
 
 void say_png_too_large(console& out, const char* png_path, long long width, long long height, long long limit)

@@ -14,6 +14,7 @@ void say_png_missing_argument(console& out, const char* option);
 void say_png_bad_scale(console& out, const char* value);
 void say_png_no_file(console& out);
 void say_png_output_for_several(console& out);
+void say_png_bad_output_name(console& out, const char* png_path);
 
 // A picture made, on standard output.
 void say_png_sheet_made(console& out, const char* png_path, const char* dat_path, long long graphics);
@@ -32,6 +33,7 @@ void say_png_names_not_regular(console& out, const char* nam_path);
 
 // An output that would replace one of the inputs, and is not written.
 void say_png_output_is_input(console& out, const char* png_path);
+void say_png_not_a_png(console& out, const char* png_path);
 
 // A picture with more pixels than the encoder is given.
 void say_png_too_large(console& out, const char* png_path, long long width, long long height, long long limit);

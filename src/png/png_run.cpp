@@ -42,6 +42,16 @@ bool parse_scale(const char* text, int& scale)
     return scale <= scale_limit;
 }
 
+// Whether name ends in ".png", in any case.
+bool is_png_name(const char* name)
+{
+    std::size_t length = std::strlen(name);
+    if (length < 4)
+        return false;
+    const char* suffix = name + length - 4;
+    return suffix[0] == '.' && (suffix[1] | 0x20) == 'p' && (suffix[2] | 0x20) == 'n' && (suffix[3] | 0x20) == 'g';
+}
+
 // Reads the options; the operands are gathered at the front of argv (after
 // argv[0]), where options.files then points. Options may stand anywhere
 // before "--", after which every argument is a FILE.
@@ -84,6 +94,10 @@ command parse_command_line(int argc, char** argv, png_options& options, console&
             say_png_unknown_option(out, arg);
             return command::usage_error;
         }
+    }
+    if (options.output != nullptr && !is_png_name(options.output)) {
+        say_png_bad_output_name(out, options.output);
+        return command::usage_error;
     }
     if (operands == 0) {
         say_png_no_file(out);
@@ -147,8 +161,30 @@ int allocate_picture(console& out, const char* png_path, long long width, long l
     return 0;
 }
 
+// Whether what stands at path may be replaced by a picture: nothing (or a
+// link to nothing), or a PNG file, whose first eight bytes are the PNG
+// signature. Gives 0 when it may, 1 when it is something else, -1 with
+// errno when it cannot be read.
+int check_png_replaceable(const char* path)
+{
+    bool regular = false;
+    int fd = platform_open_input(path, &regular);
+    if (fd == -1)
+        return errno == ENOENT ? 0 : -1;
+    unsigned char head[sizeof png_signature];
+    long got = regular ? platform_read_all(fd, head, sizeof head) : 0;
+    int read_error = errno;
+    platform_close(fd);
+    if (got < 0) {
+        errno = read_error;
+        return -1;
+    }
+    return got == sizeof head && std::memcmp(head, png_signature, sizeof head) == 0 ? 0 : 1;
+}
+
 // Encodes picture and writes it whole at png_path, unless png_path is one of
-// the inputs. Gives 0, or -1 when it was reported.
+// the inputs or a file other than a PNG file. Gives 0, or -1 when it was
+// reported.
 int write_picture(console& out, const char* png_path, const grey_picture& picture, const input_files& inputs)
 {
     png_file png;
@@ -157,11 +193,17 @@ int write_picture(console& out, const char* png_path, const grey_picture& pictur
         return -1;
     }
     int result = 0;
+    int replaceable = 0;
     if (is_input(inputs, png_path)) {
         say_png_output_is_input(out, png_path);
         result = -1;
-    } else if (platform_check_replaceable(png_path) != 0 ||
-               platform_write_file_whole(png_path, png.data, png.size) != 0) {
+    } else if (platform_check_replaceable(png_path) != 0 || (replaceable = check_png_replaceable(png_path)) < 0) {
+        console_report(out, png_path, errno);
+        result = -1;
+    } else if (replaceable != 0) {
+        say_png_not_a_png(out, png_path);
+        result = -1;
+    } else if (platform_write_file_whole(png_path, png.data, png.size) != 0) {
         console_report(out, png_path, errno);
         result = -1;
     }

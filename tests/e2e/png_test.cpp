@@ -10,8 +10,13 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace e2e {
 namespace {
@@ -23,6 +28,10 @@ struct picture {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> grey;
+    // From the IHDR chunk, and the greys of the PLTE chunk (each R = G = B).
+    int bit_depth = 0;
+    int colour_type = -1;
+    std::vector<unsigned char> palette;
 
     int at(int x, int y) const { return grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
 };
@@ -35,35 +44,94 @@ unsigned long big_endian(const bytes& data, std::size_t at)
     return value;
 }
 
-// Decodes a PNG file with stb_image, after checking its signature and its
-// IHDR chunk as the PNG format lays them out: 8-bit greyscale.
+// The CRC of a PNG chunk, bit by bit as the PNG format defines it: the
+// reflected polynomial EDB88320, a register starting all ones, the result
+// inverted.
+unsigned long png_crc(const bytes& data, std::size_t from, std::size_t length)
+{
+    unsigned long crc = 0xFFFFFFFFUL;
+    for (std::size_t i = from; i < from + length; ++i) {
+        crc ^= static_cast<unsigned char>(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? 0xEDB88320UL ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFUL;
+}
+
+// Walks the chunks of a PNG file as the PNG format lays them out: the
+// signature, IHDR first, PLTE for a palette only, then IDAT, the IEND chunk
+// last, each chunk's CRC right. Fills the header fields of p.
+void check_chunks(const bytes& png, picture& p)
+{
+    ASSERT_GE(png.size(), 8u + 25u + 12u);
+    ASSERT_EQ(png.substr(0, 8), bytes("\x89PNG\r\n\x1a\n", 8)) << "signature";
+    std::vector<std::string> types;
+    std::size_t at = 8;
+    while (at < png.size()) {
+        ASSERT_LE(at + 12, png.size()) << "a chunk cut short after " << types.size() << " chunks";
+        const std::size_t length = big_endian(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        ASSERT_LE(at + 12 + length, png.size()) << type << " is longer than the file";
+        EXPECT_EQ(big_endian(png, at + 8 + length), png_crc(png, at + 4, 4 + length)) << "CRC of " << type;
+        const bytes data = png.substr(at + 8, length);
+        if (type == "IHDR") {
+            ASSERT_EQ(length, 13u);
+            p.bit_depth = static_cast<unsigned char>(data[8]);
+            p.colour_type = static_cast<unsigned char>(data[9]);
+            EXPECT_EQ(bytes(data, 10, 3), bytes(3, '\0')) << "compression, filter method, interlace";
+        } else if (type == "PLTE") {
+            ASSERT_EQ(length % 3, 0u);
+            for (std::size_t i = 0; i < length; i += 3) {
+                EXPECT_TRUE(data[i] == data[i + 1] && data[i] == data[i + 2]) << "palette entry " << i / 3;
+                p.palette.push_back(static_cast<unsigned char>(data[i]));
+            }
+        }
+        types.push_back(type);
+        at += 12 + length;
+    }
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types.front(), "IHDR");
+    EXPECT_EQ(types[1], p.colour_type == 3 ? "PLTE" : "IDAT");
+    for (std::size_t i = p.colour_type == 3 ? 2 : 1; i + 1 < types.size(); ++i)
+        EXPECT_EQ(types[i], "IDAT") << "chunk " << i;
+    // IEND is empty, and its CRC the one every PNG file ends with.
+    EXPECT_EQ(png.substr(png.size() - 12), bytes("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+    const bool greyscale = p.colour_type == 0 && (p.bit_depth == 1 || p.bit_depth == 2 || p.bit_depth == 4 ||
+                                                  p.bit_depth == 8);
+    const bool indexed = p.colour_type == 3 && (p.bit_depth == 1 || p.bit_depth == 2 || p.bit_depth == 4 ||
+                                                p.bit_depth == 8);
+    EXPECT_TRUE(greyscale || indexed) << "colour type " << p.colour_type << ", bit depth " << p.bit_depth;
+    if (indexed) {
+        EXPECT_GE(p.palette.size(), 1u);
+        EXPECT_LE(p.palette.size(), 1u << p.bit_depth);
+    }
+}
+
+// Checks the chunks of a PNG file, then decodes it with stb_image to one
+// grey byte a pixel.
 picture decode(const bytes& png)
 {
     picture p;
-    if (png.size() < 33 || png.substr(0, 8) != bytes("\x89PNG\r\n\x1a\n", 8) || png.substr(12, 4) != "IHDR") {
+    check_chunks(png, p);
+    if (::testing::Test::HasFatalFailure()) {
         ADD_FAILURE() << "not a PNG file (" << png.size() << " bytes)";
         return p;
     }
-    EXPECT_EQ(static_cast<int>(png[24]), 8) << "bit depth";
-    EXPECT_EQ(static_cast<int>(png[25]), 0) << "colour type: greyscale";
-    EXPECT_EQ(static_cast<int>(png[28]), 0) << "interlace";
     int width = 0;
     int height = 0;
     int channels = 0;
     unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
-                                                static_cast<int>(png.size()), &width, &height, &channels, 0);
+                                                static_cast<int>(png.size()), &width, &height, &channels, 1);
     if (data == nullptr) {
         ADD_FAILURE() << "stb_image: " << stbi_failure_reason();
         return p;
     }
-    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(channels, p.colour_type == 3 ? 3 : 1);
     EXPECT_EQ(static_cast<unsigned long>(width), big_endian(png, 16));
     EXPECT_EQ(static_cast<unsigned long>(height), big_endian(png, 20));
-    if (channels == 1) {
-        p.width = width;
-        p.height = height;
-        p.grey.assign(data, data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    }
+    p.width = width;
+    p.height = height;
+    p.grey.assign(data, data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     stbi_image_free(data);
     return p;
 }
@@ -232,6 +300,9 @@ TEST_F(PngRun, PageImageShowsEveryPixelOfItsBits)
     picture p = decoded("SET.A.png");
     ASSERT_EQ(p.width, 560);
     ASSERT_EQ(p.height, 384);
+    // Black and white only: greyscale at one bit a pixel.
+    EXPECT_EQ(p.colour_type, 0);
+    EXPECT_EQ(p.bit_depth, 1);
     const auto* bits = record_bytes(page);
     int wrong = 0;
     for (int y = 0; y < 384; ++y)
@@ -267,6 +338,8 @@ TEST_F(PngRun, PageImageBit7AndUnusedBytesMakeNoPixel)
     picture lit = decoded("LIT.png");
     EXPECT_EQ(dark.grey, std::vector<unsigned char>(280 * 192, 0));
     EXPECT_EQ(lit.grey, std::vector<unsigned char>(280 * 192, 255));
+    EXPECT_EQ(dark.bit_depth, 1);
+    EXPECT_EQ(lit.bit_depth, 1);
 }
 
 TEST_F(PngRun, MiniPixFileShowsItsGraphicInkBlackOnWhite)
@@ -280,6 +353,8 @@ TEST_F(PngRun, MiniPixFileShowsItsGraphicInkBlackOnWhite)
     picture p = decoded("HEART.png");
     ASSERT_EQ(p.width, 176);
     ASSERT_EQ(p.height, 104);
+    EXPECT_EQ(p.colour_type, 0);
+    EXPECT_EQ(p.bit_depth, 1);
     EXPECT_EQ(graphic_mismatches(p, 0, 0, 2, record), 0);
 }
 
@@ -309,6 +384,8 @@ TEST_F(PngRun, ScaleEnlargesByWholePixels)
         picture p = decoded(c.png);
         ASSERT_EQ(p.width, c.width) << c.args[1];
         ASSERT_EQ(p.height, c.height) << c.args[1];
+        EXPECT_EQ(p.colour_type, 0) << c.args[1];
+        EXPECT_EQ(p.bit_depth, 1) << c.args[1];
         if (c.png == "PIC.A1.png") {
             EXPECT_EQ(graphic_mismatches(p, 0, 0, c.scale, record), 0) << c.args[1];
             continue;
@@ -328,6 +405,8 @@ TEST_F(PngRun, ScaleEnlargesByWholePixels)
     ASSERT_EQ(one.width, sheet_width);
     ASSERT_EQ(two.width, 2 * sheet_width);
     ASSERT_EQ(two.height, 2 * one.height);
+    EXPECT_EQ(two.colour_type, 3);
+    EXPECT_EQ(two.bit_depth, 2);
     int wrong = 0;
     for (int y = 0; y < two.height; ++y)
         for (int x = 0; x < two.width; ++x)
@@ -361,6 +440,12 @@ TEST_F(PngRun, ContactSheetShowsEveryGraphicInRowsOfNine)
     EXPECT_EQ(p.at(cell_x(4) + 10, cell_y(4) - 1), 160);
     EXPECT_EQ(p.at(cell_x(4) + 10, cell_y(4) + 104), 160);
     EXPECT_EQ(p.at(cell_x(4) - 2, cell_y(4) + 10), 255);
+    // Black, white and the frame grey: a palette of three, at two bits a pixel.
+    EXPECT_EQ(p.colour_type, 3);
+    EXPECT_EQ(p.bit_depth, 2);
+    std::vector<unsigned char> greys = p.palette;
+    std::sort(greys.begin(), greys.end());
+    EXPECT_EQ(greys, (std::vector<unsigned char>{0, 160, 255}));
 }
 
 TEST_F(PngRun, LabelsShowNumberPlaceAndMiniPixName)
@@ -446,6 +531,9 @@ TEST_F(PngRun, NotesUnderTheSheetTellWhatItDoesNotShow)
         picture p = sheet_of(c.library, nullptr);
         ASSERT_EQ(p.width, sheet_width) << c.what;
         ASSERT_EQ(p.height, sheet_height(c.graphics, c.notes)) << c.what;
+        // A sheet with no graphic has no frame either: black and white only.
+        EXPECT_EQ(p.colour_type, c.graphics == 0 ? 0 : 3) << c.what;
+        EXPECT_EQ(p.bit_depth, c.graphics == 0 ? 1 : 2) << c.what;
         const int notes_top = 8 + 152 * ((c.graphics + 8) / 9);
         for (int k = 0; k < c.notes; ++k)
             EXPECT_FALSE(all_white(p, 8, notes_top + 18 * k, 400, 14)) << c.what << ", note " << k;
@@ -741,7 +829,7 @@ TEST_F(PngRun, AnInputIsNeverReplaced)
     const bytes page = random_page();
     const bytes library = graphics(1, 2);
     const bytes nam = names({"ONE", "TWO"});
-    put("SET.A", page);
+    put("SET.A.png", page); // a page image, whatever its name
     put("ART.DAT", library);
     put("ART.NAM", nam);
     put("SET.B", page);
@@ -750,12 +838,17 @@ TEST_F(PngRun, AnInputIsNeverReplaced)
         std::vector<std::string> args;
         std::string refused;
     };
-    const input_case cases[] = {
-        {{"-o", "SET.A", "SET.A"}, "SET.A"},
-        {{"-o", "ART.DAT", "ART"}, "ART.DAT"},
-        {{"-o", "ART.NAM", "ART"}, "ART.NAM"},
-        {{"-o", "ART.NAM", "ART.DAT"}, "ART.NAM"},
+    std::vector<input_case> cases = {
+        {{"-o", "SET.A.png", "SET.A.png"}, "SET.A.png"},
     };
+#ifndef _WIN32
+    // The library's own files under other names.
+    fs::create_hard_link(work / "ART.DAT", work / "DAT.png");
+    fs::create_hard_link(work / "ART.NAM", work / "NAM.png");
+    cases.push_back({{"-o", "DAT.png", "ART"}, "DAT.png"});
+    cases.push_back({{"-o", "NAM.png", "ART"}, "NAM.png"});
+    cases.push_back({{"-o", "NAM.png", "ART.DAT"}, "NAM.png"});
+#endif
     for (const auto& c : cases) {
         const auto before = files();
         run_result r = png(c.args);
@@ -772,6 +865,138 @@ TEST_F(PngRun, AnInputIsNeverReplaced)
     EXPECT_EQ(files()["SET.B.png"], page);
     EXPECT_EQ(files().count("SET.B.png.png"), 1u);
 }
+
+TEST_F(PngRun, OutputNameMustEndInPng)
+{
+    put("SET.A", random_page());
+    struct name_case {
+        std::vector<std::string> args;
+        std::string made; // the picture made, or empty for a usage error
+    };
+    const name_case cases[] = {
+        {{"-o", "x.DAT", "SET.A"}, ""},
+        {{"-o", "picture", "SET.A"}, ""},
+        {{"-opicture", "SET.A"}, ""},
+        {{"-o", "x.png.txt", "SET.A"}, ""},
+        {{"-o", "xpng", "SET.A"}, ""},
+        {{"-o", "x.DAT", "SET.A", "HEART"}, ""}, // the name is looked at first
+        {{"-o", "X.PNG", "SET.A"}, "X.PNG"},
+        {{"-o", "x.Png", "SET.A"}, "x.Png"},
+        {{"-o", "dir.png/out.png", "SET.A"}, "dir.png/out.png"},
+    };
+    fs::create_directory(work / "dir.png");
+    for (const auto& c : cases) {
+        const auto before = files();
+        run_result r = png(c.args);
+        if (c.made.empty()) {
+            EXPECT_EQ(r.status, 2) << c.args[1];
+            EXPECT_EQ(r.out, "") << c.args[1];
+            const std::string name = c.args[0] == "-o" ? c.args[1] : c.args[0].substr(2);
+            EXPECT_EQ(r.err, console("vantrel-png: " + name + ": not a picture name: it must end in .png\n" +
+                                     usage_line))
+                << c.args[1];
+            EXPECT_EQ(files(), before) << c.args[1];
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << c.made << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.made;
+        picture p = decoded(c.made);
+        EXPECT_EQ(p.width, 560) << c.made;
+        fs::remove(work / fs::path(c.made));
+    }
+}
+
+TEST_F(PngRun, OnlyAPngFileIsReplaced)
+{
+    const bytes page = random_page();
+    put("SET.A", page);
+    put("SET.B", bytes(8192, '\x7F'));
+    ASSERT_EQ(png({"-o", "old.png", "SET.B"}).status, 0);
+    const bytes old_picture = read_file(work / "old.png");
+    ASSERT_EQ(png({"-o", "new.png", "SET.A"}).status, 0);
+    const bytes new_picture = read_file(work / "new.png");
+    ASSERT_NE(old_picture, new_picture);
+
+    struct standing_case {
+        const char* what;
+        bytes content;
+    };
+    const standing_case refused[] = {
+        {"a text file", "my notes"},
+        {"an empty file", ""},
+        {"a PNG signature cut short", bytes("\x89PNG\r\n\x1a", 7)},
+        {"a file with a wrong first byte", "\x88PNG\r\n\x1a\n" + old_picture.substr(8)},
+        {"a page image", page},
+    };
+    for (const auto& c : refused) {
+        put("OUT.png", c.content);
+        put("SET.A.png", c.content);
+        const auto before = files();
+        run_result r = png({"-o", "OUT.png", "SET.A"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, png_note("OUT.png", "is not a PNG file; not replaced")) << c.what;
+        // The picture's own name beside its input too.
+        r = png({"SET.A"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, png_note("SET.A.png", "is not a PNG file; not replaced")) << c.what;
+        EXPECT_EQ(files(), before) << c.what;
+    }
+
+    // A PNG file is replaced, and so is a PNG file's signature alone.
+    for (const bytes& standing : {old_picture, bytes("\x89PNG\r\n\x1a\n", 8)}) {
+        put("OUT.png", standing);
+        run_result r = png({"-o", "OUT.png", "SET.A"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, console("OUT.png: page image SET.A\n"));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(work / "OUT.png"), new_picture);
+    }
+}
+
+#ifndef _WIN32
+TEST_F(PngRun, ALinkOrFifoAtTheOutputNameIsLookedThrough)
+{
+    put("SET.A", random_page());
+    put("notes.txt", "my notes");
+    ASSERT_EQ(png({"-o", "picture.png", "SET.A"}).status, 0);
+    const bytes picture_bytes = read_file(work / "picture.png");
+
+    // A link to a file other than a PNG file: refused, the file untouched.
+    fs::create_symlink("notes.txt", work / "LINK.png");
+    run_result r = png({"-o", "LINK.png", "SET.A"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, png_note("LINK.png", "is not a PNG file; not replaced"));
+    EXPECT_EQ(read_file(work / "notes.txt"), "my notes");
+    EXPECT_TRUE(fs::is_symlink(work / "LINK.png"));
+
+    // A FIFO is no PNG file, and looking at it does not wait for a writer.
+    ASSERT_EQ(mkfifo((work / "FIFO.png").c_str(), 0644), 0);
+    r = png({"-o", "FIFO.png", "SET.A"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, png_note("FIFO.png", "is not a PNG file; not replaced"));
+    EXPECT_TRUE(fs::is_fifo(work / "FIFO.png"));
+
+    // A link that cannot be followed cannot be looked at: reported, kept.
+    fs::create_symlink("LOOP.png", work / "LOOP.png");
+    r = png({"-o", "LOOP.png", "SET.A"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, png_report("LOOP.png", ELOOP));
+    EXPECT_TRUE(fs::is_symlink(work / "LOOP.png"));
+
+    // A link to nothing is replaced by the picture; a link to a PNG file too,
+    // and the file it points to stays as it was.
+    fs::create_symlink("nowhere", work / "DANGLING.png");
+    fs::create_symlink("picture.png", work / "TO.png");
+    for (const char* name : {"DANGLING.png", "TO.png"}) {
+        r = png({"-o", name, "SET.A"});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_FALSE(fs::is_symlink(work / name)) << name;
+        EXPECT_EQ(read_file(work / name), picture_bytes) << name;
+    }
+    EXPECT_EQ(read_file(work / "picture.png"), picture_bytes);
+}
+#endif
 
 TEST_F(PngRun, PictureThatCannotBeWrittenLeavesNothing)
 {
