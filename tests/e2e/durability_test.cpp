@@ -102,74 +102,86 @@ TEST_F(DurableRun, FilesAreSyncedBeforeTheyReplaceOthersAndTheDirectoryAtTheEnd)
 {
     // Graphics 1, 2 and 10 are named; a second run of other graphics names
     // graphic 3 too, whose name is free.
-    const fs::path log = base / "calls";
-    run_limits limits;
-    limits.environment = {"VANTREL_TEST_FILE_CALL_LOG=" + log.string()};
-    const auto calls = [&](const std::vector<std::string>& lines) {
-        std::string text;
-        for (const auto& line : lines)
-            text += line + "\n";
-        return text;
-    };
-    const auto in_art = [](const std::string& name) { return in_directory("ART", name); };
+    for (const auto& mode : write_modes) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const fs::path log = base / "calls";
+        fs::remove(log);
+        run_limits limits;
+        limits.environment = mode.environment;
+        limits.environment.push_back("VANTREL_TEST_FILE_CALL_LOG=" + log.string());
+        const auto calls = [&](const std::vector<std::string>& lines) {
+            std::string text;
+            for (const auto& line : lines)
+                text += line + "\n";
+            return text;
+        };
+        const auto in_art = [](const std::string& name) { return in_directory("ART", name); };
 #ifdef _WIN32
-    const std::vector<std::string> directory_synced; // NTFS journals its directories
+        const std::vector<std::string> directory_synced; // NTFS journals its directories
 #else
-    const std::vector<std::string> directory_synced{"sync-directory ART"};
+        const std::vector<std::string> directory_synced{"sync-directory ART"};
 #endif
-    const auto with_directory = [&](std::vector<std::string> lines) {
-        lines.insert(lines.end(), directory_synced.begin(), directory_synced.end());
-        return lines;
-    };
-    bytes nam = names({"HEART", "STAR", "", "", "", "", "", "", "", "SUN"});
-    put("ART.DAT", graphics(1, 10));
-    put("ART.NAM", nam);
-    run_result r = run({"ART"}, limits);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(log), calls(with_directory({"link " + in_art("HEART"), "link " + in_art("STAR"),
-                                                    "link " + in_art("SET.A"), "link " + in_art("SUN"),
-                                                    "link " + in_art("SET.B")})));
+        const auto with_directory = [&](std::vector<std::string> lines) {
+            lines.insert(lines.end(), directory_synced.begin(), directory_synced.end());
+            return lines;
+        };
+        bytes nam = names({"HEART", "STAR", "", "", "", "", "", "", "", "SUN"});
+        put("ART.DAT", graphics(1, 10));
+        put("ART.NAM", nam);
+        run_result r = run({"ART"}, limits);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(log), calls(with_directory({"link " + in_art("HEART"), "link " + in_art("STAR"),
+                                                        "link " + in_art("SET.A"), "link " + in_art("SUN"),
+                                                        "link " + in_art("SET.B")})));
 
-    fs::remove(log);
-    nam = names({"HEART", "STAR", "MOON", "", "", "", "", "", "", "SUN"});
-    put("ART.DAT", graphics(21, 10));
-    put("ART.NAM", nam);
-    r = run({"ART"}, limits);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2, 4)));
-    EXPECT_EQ(read_file(log),
-              calls(with_directory({"sync " + in_art("HEART"), "rename " + in_art("HEART"), "sync " + in_art("STAR"),
-                                    "rename " + in_art("STAR"), "link " + in_art("MOON"), "sync " + in_art("SET.A"),
-                                    "rename " + in_art("SET.A"), "sync " + in_art("SUN"), "rename " + in_art("SUN"),
-                                    "sync " + in_art("SET.B"), "rename " + in_art("SET.B")})));
+        fs::remove(log);
+        nam = names({"HEART", "STAR", "MOON", "", "", "", "", "", "", "SUN"});
+        put("ART.DAT", graphics(21, 10));
+        put("ART.NAM", nam);
+        r = run({"ART"}, limits);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2, 4)));
+        EXPECT_EQ(read_file(log),
+                  calls(with_directory({"sync " + in_art("HEART"), "rename " + in_art("HEART"), "sync " + in_art("STAR"),
+                                        "rename " + in_art("STAR"), "link " + in_art("MOON"), "sync " + in_art("SET.A"),
+                                        "rename " + in_art("SET.A"), "sync " + in_art("SUN"), "rename " + in_art("SUN"),
+                                        "sync " + in_art("SET.B"), "rename " + in_art("SET.B")})));
 
-    // Nothing changed: nothing is written, and there is nothing to sync.
-    fs::remove(log);
-    r = run({"ART"}, limits);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2, 4)));
-    EXPECT_EQ(read_file(log), "");
+        // Nothing changed: nothing is written, and there is nothing to sync.
+        fs::remove(log);
+        r = run({"ART"}, limits);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2, 4)));
+        EXPECT_EQ(read_file(log), "") << mode.what;
+    }
 }
 
 TEST_F(DurableRun, VantrelPngSyncsItsPictureBeforeRenamingIt)
 {
-    const fs::path log = base / "calls";
-    run_limits limits;
-    limits.environment = {"VANTREL_TEST_FILE_CALL_LOG=" + log.string()};
+    for (const auto& mode : write_modes) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const fs::path log = base / "calls";
+        fs::remove(log);
+        run_limits limits;
+        limits.environment = mode.environment;
+        limits.environment.push_back("VANTREL_TEST_FILE_CALL_LOG=" + log.string());
 #ifdef _WIN32
-    const std::string directory_synced;
+        const std::string directory_synced;
 #else
-    const std::string directory_synced = "sync-directory .\n";
+        const std::string directory_synced = "sync-directory .\n";
 #endif
-    put("PAGE", bytes(8192, '\x01'));
-    run_result r = run_tool("vantrel-png", {"PAGE"}, limits);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(log), "link PAGE.png\n" + directory_synced);
-    fs::remove(log);
-    put("PAGE", bytes(8192, '\x02'));
-    r = run_tool("vantrel-png", {"PAGE"}, limits);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(log), "sync PAGE.png\nrename PAGE.png\n" + directory_synced);
+        put("PAGE", bytes(8192, '\x01'));
+        run_result r = run_tool("vantrel-png", {"PAGE"}, limits);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(log), "link PAGE.png\n" + directory_synced) << mode.what;
+        fs::remove(log);
+        put("PAGE", bytes(8192, '\x02'));
+        r = run_tool("vantrel-png", {"PAGE"}, limits);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(log), "sync PAGE.png\nrename PAGE.png\n" + directory_synced) << mode.what;
+    }
 }
 
 TEST_F(DurableRun, EarlierPageImagesPastTheLastOneMadeAreSaid)
