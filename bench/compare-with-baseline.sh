@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Times vantrel converting a full library (291 graphics, all named) into a new
-# output directory against vantrel_baseline making the same files with no
-# pixel work, in paired, interleaved runs, and prints the median ratio. Then
-# counts vantrel's user-space instructions for one run with callgrind, when
-# valgrind is there.
+# Times vantrel on a full library (291 graphics, all named) against
+# vantrel_baseline making the same files with no pixel work, in paired,
+# interleaved runs, and prints the median ratio of each pair:
+#
+#   fresh / atomic      vantrel into a new directory against unnamed files
+#                       linked to their names (the atomic floor)
+#   fresh / plain       the same against files opened with O_CREAT | O_TRUNC
+#   unchanged / fresh   vantrel again over its own unchanged files against
+#                       vantrel into a new directory
+#   changed / replace   vantrel over the files of another library against
+#                       every file written to a temporary file, synced and
+#                       renamed over the earlier one
+#
+# Then counts vantrel's user-space instructions for one run with callgrind,
+# when valgrind is there.
 #
 #   bench/compare-with-baseline.sh [BUILD_DIR [RUNS]]     (default build/bench, 41)
 set -euo pipefail
@@ -11,31 +21,52 @@ build=$(cd "${1:-build/bench}" && pwd)
 runs=${2:-41}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+vantrel=$build/bin/vantrel
+baseline=$build/bin/vantrel_baseline
 
-# A full library: 291 graphics and 291 names.
-head -c $((291 * 572)) /dev/urandom >"$work/ART.DAT"
-for n in $(seq 1 291); do printf 'G%-15s' "$n" | tr ' ' '\0'; done >"$work/ART.NAM"
+# Two full libraries: 291 graphics and 291 names each.
+mkdir "$work/one" "$work/two"
+for library in one two; do
+  head -c $((291 * 572)) /dev/urandom >"$work/$library/ART.DAT"
+  for n in $(seq 1 291); do printf 'G%-15s' "$n" | tr ' ' '\0'; done >"$work/$library/ART.NAM"
+done
+cd "$work"
+cp one/ART.DAT one/ART.NAM .
 
 now() { date +%s%N; }
-ratios=()
-cd "$work"
-for run in $(seq 1 "$runs"); do
-  rm -rf ART BASE
-  start=$(now); "$build/bin/vantrel" ART >/dev/null; middle=$(now)
-  "$build/bin/vantrel_baseline" BASE; end=$(now)
-  ratios+=("$(( (middle - start) * 1000 / (end - middle) ))")
-  rm -rf ART BASE
-  # The other order, so that neither side always runs on a warm cache.
-  start=$(now); "$build/bin/vantrel_baseline" BASE; middle=$(now)
-  "$build/bin/vantrel" ART >/dev/null; end=$(now)
-  ratios+=("$(( (end - middle) * 1000 / (middle - start) ))")
-done
-median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-printf 'vantrel / baseline, median of %d paired runs: %d.%03d\n' "${#ratios[@]}" $((median / 1000)) $((median % 1000))
+
+# paired NAME PREPARE_A RUN_A PREPARE_B RUN_B: the median of RUN_A's time over
+# RUN_B's, each run after its PREPARE, in both orders.
+paired() {
+  local name=$1 prepare_a=$2 run_a=$3 prepare_b=$4 run_b=$5 ratios=() start a b
+  for run in $(seq 1 "$runs"); do
+    eval "$prepare_a"; start=$(now); eval "$run_a"; a=$(($(now) - start))
+    eval "$prepare_b"; start=$(now); eval "$run_b"; b=$(($(now) - start))
+    ratios+=("$((a * 1000 / b))")
+    eval "$prepare_b"; start=$(now); eval "$run_b"; b=$(($(now) - start))
+    eval "$prepare_a"; start=$(now); eval "$run_a"; a=$(($(now) - start))
+    ratios+=("$((a * 1000 / b))")
+  done
+  local median
+  median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  printf '%-20s median of %d paired runs: %d.%03d\n' "$name" "${#ratios[@]}" $((median / 1000)) $((median % 1000))
+}
+
+fresh='rm -rf ART BASE; cp one/ART.DAT one/ART.NAM .'
+paired "fresh / atomic" "$fresh" '"$vantrel" ART >/dev/null' "$fresh" '"$baseline" atomic BASE'
+paired "fresh / plain" "$fresh" '"$vantrel" ART >/dev/null' "$fresh" '"$baseline" plain BASE'
+# The unchanged run goes over the files a run of the same library left.
+unchanged='rm -rf ART BASE; cp one/ART.DAT one/ART.NAM .; "$vantrel" ART >/dev/null'
+paired "unchanged / fresh" "$unchanged" '"$vantrel" ART >/dev/null' "$fresh" '"$vantrel" ART >/dev/null'
+# The changed run goes over the files of the other library; the floor over
+# files of its own.
+changed='rm -rf ART BASE; cp two/ART.DAT two/ART.NAM .; "$vantrel" ART >/dev/null; cp one/ART.DAT one/ART.NAM .'
+replace='rm -rf ART BASE; "$baseline" plain BASE'
+paired "changed / replace" "$changed" '"$vantrel" ART >/dev/null' "$replace" '"$baseline" replace BASE'
 
 if command -v valgrind >/dev/null 2>&1; then
   rm -rf ART
-  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$build/bin/vantrel" ART >/dev/null 2>"$work/valgrind.log"
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$vantrel" ART >/dev/null 2>"$work/valgrind.log"
   instructions=$(grep -m1 '^summary:' "$work/callgrind.out" | awk '{ print $2 }')
   echo "vantrel user-space instructions for one full run: $instructions"
 fi

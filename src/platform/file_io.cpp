@@ -44,6 +44,21 @@ int platform_write_all(int fd, const void* buffer, std::size_t size)
 
 int platform_write_file_whole(const char* path, const void* data, std::size_t size)
 {
+    // The directory part of path, or "." when it has none.
+    char directory[platform_path_size] = ".";
+    std::size_t directory_length = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i)
+        if (platform_is_directory_separator(path[i]))
+            directory_length = i + 1;
+    if (directory_length >= sizeof directory) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (directory_length > 0) {
+        std::memcpy(directory, path, directory_length);
+        directory[directory_length] = '\0';
+    }
+    platform_remove_dead_temps(directory);
     platform_temp_file temp;
     if (platform_create_temp(path, temp) != 0)
         return -1;
@@ -53,25 +68,74 @@ int platform_write_file_whole(const char* path, const void* data, std::size_t si
         errno = error_number;
         return -1;
     }
-    return platform_commit_temp(temp, path);
+    if (platform_commit_temp(temp, path) != 0)
+        return -1;
+    return platform_sync_directory(directory);
 }
 
-// Made by hand rather than with snprintf: one is made for every file written,
-// and formatting it cost more than all the drawing of a run.
-int temp_path_beside(const char* final_path, std::size_t directory_length, unsigned slot, unsigned attempt,
-                     char (&path)[platform_path_size])
+// Decimal digits of value at out; gives how many.
+static std::size_t put_decimal(char* out, unsigned long long value)
 {
-    // ".vantrel-S-AA.tmp"
-    constexpr std::size_t name_length = 17;
+    char digits[20];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = digits[count - 1 - i];
+    return count;
+}
+
+// Made by hand rather than with snprintf: one may be made for every file
+// written, and formatting cost more than all the drawing of a run.
+int temp_path_beside(const char* final_path, std::size_t directory_length, const platform_process_identity& owner,
+                     unsigned long long number, char (&path)[platform_path_size])
+{
+    char name[9 + 3 * 20 + 2 + 5];
+    char* at = name;
+    std::memcpy(at, ".vantrel-", 9);
+    at += 9;
+    at += put_decimal(at, owner.pid);
+    *at++ = '-';
+    at += put_decimal(at, owner.start);
+    *at++ = '-';
+    at += put_decimal(at, number);
+    std::memcpy(at, ".tmp", 5);
+    std::size_t name_length = static_cast<std::size_t>(at - name) + 4;
     if (directory_length + name_length + 1 > sizeof path) {
         errno = ENAMETOOLONG;
         return -1;
     }
     std::memcpy(path, final_path, directory_length);
-    char* name = path + directory_length;
-    std::memcpy(name, ".vantrel-0-00.tmp", name_length + 1);
-    name[9] = static_cast<char>('0' + slot % 10);
-    name[11] = static_cast<char>('0' + attempt / 10 % 10);
-    name[12] = static_cast<char>('0' + attempt % 10);
+    std::memcpy(path + directory_length, name, name_length + 1);
     return 0;
+}
+
+// Reads a decimal number of 1 to 20 digits at text, up to the byte end;
+// advances text past it.
+static bool take_decimal(const char*& text, char end, unsigned long long& value)
+{
+    value = 0;
+    std::size_t count = 0;
+    for (; *text >= '0' && *text <= '9'; ++text, ++count) {
+        unsigned digit = static_cast<unsigned>(*text - '0');
+        if (count == 20 || value > (~0ull - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    if (count == 0 || *text != end)
+        return false;
+    ++text;
+    return true;
+}
+
+bool parse_temp_name(const char* name, platform_process_identity& owner)
+{
+    if (std::strncmp(name, ".vantrel-", 9) != 0)
+        return false;
+    const char* at = name + 9;
+    unsigned long long number;
+    return take_decimal(at, '-', owner.pid) && take_decimal(at, '-', owner.start) && take_decimal(at, '.', number) &&
+           std::strcmp(at, "tmp") == 0;
 }

@@ -43,37 +43,81 @@ platform_start_state platform_start(int& argc, char**& argv);
 // when all of it went out, -1 with the system's reason in errno otherwise.
 int platform_write_text(int fd, const char* text, std::size_t size);
 
-// A file being written under a temporary name beside its final one.
+// A file being written beside its final name, to be put under that name
+// only once it is whole. On Linux it has no name at all while it is written
+// (O_TMPFILE), so that nothing of it is left whatever ends the process;
+// elsewhere, and on file systems without unnamed files, it is written under
+// a temporary name that carries the identity of the process (see
+// temp_path_beside), so that a later run can tell a leftover of a process
+// that is gone from a file another run is writing.
 struct platform_temp_file {
     int fd = -1;
-    unsigned slot = 0; // the platform's record of it, for the signal handler
-    char path[platform_path_size];
+    unsigned slot = 0;    // the platform's record of it, for the signal handler
+    bool unnamed = false; // it has no name until it is committed
+    char path[platform_path_size]; // its temporary name, when it has one
 };
 
 // Creates a temporary file in the directory of final_path: exclusively, never
-// through a link, under a name that no page image or MiniPix file can have
-// (it holds lower-case letters). Until it is committed or discarded, an
-// ending signal removes it.
+// through a link, with no name or under a name that no page image or MiniPix
+// file can have (it holds lower-case letters). Until it is committed or
+// discarded, an ending signal removes it. Leftovers of other processes never
+// stop it: it goes on to the next name for as long as names are taken.
 int platform_create_temp(const char* final_path, platform_temp_file& temp);
 
-// Closes the temporary file and renames it onto final_path, replacing what
-// stands there (a link or other file is replaced, never written through).
-// On failure the temporary file is removed and final_path left as it was.
+// Closes the temporary file and puts it under final_path. When nothing
+// stands there, it is given the name with no sync of its own. When a file
+// or link stands there, the new file is synced to the disk first and then
+// renamed over it (a link is replaced, never written through), so that a
+// power cut leaves the earlier file or the new one whole, never an empty
+// one. On failure the temporary file is removed and final_path left as it
+// was. The directory itself is synced by platform_sync_directory.
 int platform_commit_temp(platform_temp_file& temp, const char* final_path);
 
 // Closes and removes the temporary file.
 void platform_discard_temp(platform_temp_file& temp);
 
+// The identity of a process, as temporary names carry it: its number and
+// its start time in the system's units (0 when the system does not tell),
+// which tells a process from a later one given the same number.
+struct platform_process_identity {
+    unsigned long long pid = 0;
+    unsigned long long start = 0;
+};
+
+// This process's identity.
+platform_process_identity platform_this_process();
+
 // The name of a temporary file in the first directory_length characters of
-// final_path (its directory part): ".vantrel-SLOT-ATTEMPT.tmp", the slot
-// 0 to 9 and the attempt 0 to 99. Another process writing in the same
-// directory finds the name taken and goes on to the next attempt. -1 with
-// ENAMETOOLONG when it does not fit in platform_path_size.
-int temp_path_beside(const char* final_path, std::size_t directory_length, unsigned slot, unsigned attempt,
-                     char (&path)[platform_path_size]);
+// final_path (its directory part): ".vantrel-PID-START-NUMBER.tmp", all three
+// in decimal, NUMBER counting the temporary names the process has used. -1
+// with ENAMETOOLONG when it does not fit in platform_path_size.
+int temp_path_beside(const char* final_path, std::size_t directory_length, const platform_process_identity& owner,
+                     unsigned long long number, char (&path)[platform_path_size]);
+
+// Whether name (a file name, no directory part) is a temporary file's name as
+// temp_path_beside makes them; its owner in owner when it is.
+bool parse_temp_name(const char* name, platform_process_identity& owner);
+
+// Removes, from directory, the temporary files of processes that are no
+// longer running (a number no process has, or a process started at another
+// time than the name says); those of running processes stay. Any number of
+// them is removed; a name that cannot be removed is left.
+void platform_remove_dead_temps(const char* directory);
+
+// Syncs the directory's entries to the disk, so that the names given in it
+// survive a power cut. A file system that cannot sync a directory is no
+// failure.
+int platform_sync_directory(const char* directory);
+
+// Gives 1 when path names a regular file with a single link (no symbolic
+// link, no second name) holding exactly the size bytes at data, 0 otherwise
+// (nothing there, another kind of file, other bytes, or it cannot be read).
+int platform_holds_bytes(const char* path, const void* data, std::size_t size);
 
 // Writes a whole file under path through a temporary file: on failure
-// nothing is left and whatever stood at path stays as it was.
+// nothing is left and whatever stood at path stays as it was. The file is
+// synced before it replaces an earlier one and its directory after, and
+// leftovers of processes gone are removed from that directory first.
 int platform_write_file_whole(const char* path, const void* data, std::size_t size);
 
 // A directory of files written under temporary names beside their final
@@ -127,6 +171,15 @@ int platform_file_mtime(int fd, std::int64_t& unix_seconds);
 // the reason the system gives for writing to one. When standing is not null
 // it receives the identity of what stands at path, all zero for nothing.
 int platform_check_replaceable(const char* path, platform_file_id* standing = nullptr);
+
+// Two environment variables, set only by the tests, show what the atomic
+// path does: VANTREL_TEST_NAMED_TEMPORARY_FILES, when not empty, makes
+// platform_create_temp use temporary names where unnamed files would do, so
+// that the named path is tested on every file system; and
+// VANTREL_TEST_FILE_CALL_LOG names a file to which each sync, link and
+// rename of the atomic path adds a line ("sync PATH", "sync-directory DIR",
+// "link PATH" for a file given a free name, "rename PATH" for one renamed
+// over an earlier file), in the order they are made.
 
 // One read or write call: the bytes moved, 0 at the end of a file (or a
 // write that moved nothing), -1 on an error. An interrupted call gives -1

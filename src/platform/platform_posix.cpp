@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -123,10 +125,202 @@ int platform_write_text(int fd, const char* text, std::size_t size)
     return platform_write_all(fd, text, size);
 }
 
-int platform_create_temp(const char* final_path, platform_temp_file& temp)
+namespace {
+
+// The environment variables of the tests (see platform.h), read once.
+struct test_settings {
+    bool named_temps = false;
+    int log_fd = -1;
+};
+
+const test_settings& settings()
+{
+    static const test_settings read = [] {
+        test_settings found;
+        const char* named = std::getenv("VANTREL_TEST_NAMED_TEMPORARY_FILES");
+        found.named_temps = named != nullptr && *named != '\0';
+        const char* log = std::getenv("VANTREL_TEST_FILE_CALL_LOG");
+        if (log != nullptr && *log != '\0')
+            found.log_fd = open_retrying(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        return found;
+    }();
+    return read;
+}
+
+// One line "what path" in the tests' log of file calls, when there is one.
+void log_call(const char* what, const char* path)
+{
+    int fd = settings().log_fd;
+    if (fd == -1)
+        return;
+    char line[platform_path_size + 32];
+    std::size_t what_length = std::strlen(what);
+    std::size_t path_length = std::strlen(path);
+    if (what_length + path_length + 2 > sizeof line)
+        return;
+    std::memcpy(line, what, what_length);
+    line[what_length] = ' ';
+    std::memcpy(line + what_length + 1, path, path_length);
+    line[what_length + 1 + path_length] = '\n';
+    platform_write_all(fd, line, what_length + path_length + 2);
+}
+
+int sync_file(int fd, const char* final_path)
+{
+    int result;
+    do {
+        result = fsync(fd);
+    } while (result == -1 && errno == EINTR);
+    if (result == 0)
+        log_call("sync", final_path);
+    return result;
+}
+
+// The start time of process pid, from /proc/PID/stat (its 22nd field, in
+// clock ticks after the system started). -1 when it cannot be read.
+int process_start_time(unsigned long long pid, unsigned long long& start)
+{
+    char path[48] = "/proc/";
+    std::size_t length = 6;
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + pid % 10);
+        pid /= 10;
+    } while (pid > 0);
+    while (count > 0)
+        path[length++] = digits[--count];
+    std::memcpy(path + length, "/stat", 6);
+    int fd = open_retrying(path, O_RDONLY | O_CLOEXEC);
+    if (fd == -1)
+        return -1;
+    char text[1024];
+    long got = platform_read_all(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return -1;
+    text[got] = '\0';
+    // The command name in parentheses may hold anything; the fields follow
+    // its last ')', the state being the 3rd.
+    const char* at = std::strrchr(text, ')');
+    if (at == nullptr)
+        return -1;
+    ++at;
+    for (int field = 2; field < 22; ++field) {
+        while (*at == ' ')
+            ++at;
+        if (field == 21)
+            break;
+        while (*at != ' ' && *at != '\0')
+            ++at;
+    }
+    if (*at < '0' || *at > '9')
+        return -1;
+    start = 0;
+    for (; *at >= '0' && *at <= '9'; ++at)
+        start = start * 10 + static_cast<unsigned>(*at - '0');
+    return 0;
+}
+
+// Whether the process that owner names is gone: no process has its number,
+// or the one that has it started at another time.
+bool process_gone(const platform_process_identity& owner)
+{
+    if (owner.pid == 0 || owner.pid > 0x7fffffffull)
+        return true;
+    if (kill(static_cast<pid_t>(owner.pid), 0) == -1 && errno == ESRCH)
+        return true;
+    unsigned long long start;
+    return owner.start != 0 && process_start_time(owner.pid, start) == 0 && start != owner.start;
+}
+
+// Links the unnamed file open at fd to path. -1 with EEXIST when a name
+// stands there.
+int link_unnamed(int fd, const char* path)
+{
+#ifdef O_TMPFILE
+    char from[32] = "/proc/self/fd/";
+    std::size_t length = 14;
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + fd % 10);
+        fd /= 10;
+    } while (fd > 0);
+    while (count > 0)
+        from[length++] = digits[--count];
+    from[length] = '\0';
+    return linkat(AT_FDCWD, from, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+#else
+    static_cast<void>(fd);
+    static_cast<void>(path);
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// Temporary names used so far by this process, for the next one.
+unsigned long long temp_names_used = 0;
+
+// Creates the next free temporary name beside final_path for a new file:
+// by opening it exclusively (fd set) or, when link_from is not negative, by
+// linking that unnamed file there. Every name taken is passed over.
+int take_temp_name(const char* final_path, std::size_t directory_length, temp_slot& slot, platform_temp_file& temp,
+                   int link_from)
+{
+    static const platform_process_identity owner = platform_this_process();
+    for (;;) {
+        if (temp_path_beside(final_path, directory_length, owner, temp_names_used++, temp.path) != 0)
+            return -1;
+        std::memcpy(slot.path, temp.path, std::strlen(temp.path) + 1);
+        slot.active = 1;
+        int made;
+        if (link_from < 0) {
+            temp.fd = open_retrying(temp.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            made = temp.fd != -1 ? 0 : -1;
+        } else {
+            made = link_unnamed(link_from, temp.path);
+        }
+        if (made == 0)
+            return 0;
+        slot.active = 0;
+        if (errno != EEXIST)
+            return -1;
+    }
+}
+
+std::size_t directory_length_of(const char* final_path)
 {
     const char* slash = std::strrchr(final_path, '/');
-    std::size_t directory_length = slash ? static_cast<std::size_t>(slash - final_path + 1) : 0;
+    return slash ? static_cast<std::size_t>(slash - final_path + 1) : 0;
+}
+
+// Whether unnamed files can be given names here: the process's descriptors
+// are reachable under /proc.
+bool unnamed_files_usable()
+{
+#ifdef O_TMPFILE
+    static const bool usable = !settings().named_temps && access("/proc/self/fd", X_OK) == 0;
+    return usable;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+platform_process_identity platform_this_process()
+{
+    platform_process_identity self;
+    self.pid = static_cast<unsigned long long>(getpid());
+    if (process_start_time(self.pid, self.start) != 0)
+        self.start = 0;
+    return self;
+}
+
+int platform_create_temp(const char* final_path, platform_temp_file& temp)
+{
+    std::size_t directory_length = directory_length_of(final_path);
     unsigned index = 0;
     while (index < temp_slots && active_temps[index].active)
         ++index;
@@ -134,22 +328,27 @@ int platform_create_temp(const char* final_path, platform_temp_file& temp)
         errno = EMFILE;
         return -1;
     }
-    temp_slot* slot = &active_temps[index];
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        if (temp_path_beside(final_path, directory_length, index, attempt, temp.path) != 0)
-            return -1;
-        std::memcpy(slot->path, temp.path, std::strlen(temp.path) + 1);
-        slot->active = 1;
-        temp.fd = open_retrying(temp.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    temp.slot = index;
+    temp.unnamed = false;
+#ifdef O_TMPFILE
+    if (unnamed_files_usable()) {
+        if (directory_length > 0) {
+            std::memcpy(temp.path, final_path, directory_length);
+            temp.path[directory_length] = '\0';
+        } else {
+            std::memcpy(temp.path, ".", 2);
+        }
+        temp.fd = open_retrying(temp.path, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (temp.fd != -1) {
-            temp.slot = index;
+            temp.unnamed = true;
             return 0;
         }
-        slot->active = 0;
-        if (errno != EEXIST)
+        // A file system without unnamed files takes a named one.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return -1;
     }
-    return -1;
+#endif
+    return take_temp_name(final_path, directory_length, active_temps[index], temp, -1);
 }
 
 static void forget_temp(const platform_temp_file& temp)
@@ -157,13 +356,86 @@ static void forget_temp(const platform_temp_file& temp)
     active_temps[temp.slot].active = 0;
 }
 
-int platform_commit_temp(platform_temp_file& temp, const char* final_path)
+// Puts the unnamed file under final_path: linked there when the name is
+// free, otherwise synced, linked to a temporary name and renamed over it.
+static int commit_unnamed(platform_temp_file& temp, const char* final_path)
 {
-    int closed = close(temp.fd);
+    int fd = temp.fd;
     temp.fd = -1;
+    if (link_unnamed(fd, final_path) == 0) {
+        log_call("link", final_path);
+        if (close(fd) == 0)
+            return 0;
+        int error_number = errno;
+        unlink(final_path);
+        errno = error_number;
+        return -1;
+    }
+    if (errno != EEXIST) {
+        int error_number = errno;
+        close(fd);
+        errno = error_number;
+        return -1;
+    }
+    if (sync_file(fd, final_path) != 0 ||
+        take_temp_name(final_path, directory_length_of(final_path), active_temps[temp.slot], temp, fd) != 0) {
+        int error_number = errno;
+        close(fd);
+        errno = error_number;
+        return -1;
+    }
+    int closed = close(fd);
     if (closed == 0 && rename(temp.path, final_path) == 0) {
+        log_call("rename", final_path);
         forget_temp(temp);
         return 0;
+    }
+    int error_number = errno;
+    unlink(temp.path);
+    forget_temp(temp);
+    errno = error_number;
+    return -1;
+}
+
+int platform_commit_temp(platform_temp_file& temp, const char* final_path)
+{
+    if (temp.unnamed) {
+        temp.unnamed = false;
+        return commit_unnamed(temp, final_path);
+    }
+    // A file or link standing at final_path is replaced: the new file is
+    // synced first. A free name costs no sync; should a file come there
+    // in the meantime, the rename that may not replace it fails, and the
+    // file is synced then.
+    struct stat status;
+    bool replacing = lstat(final_path, &status) == 0;
+    int failed = replacing ? sync_file(temp.fd, final_path) : 0;
+    int closed = close(temp.fd);
+    temp.fd = -1;
+    if (failed == 0 && closed == 0) {
+        if (!replacing) {
+#ifdef RENAME_NOREPLACE
+            if (renameat2(AT_FDCWD, temp.path, AT_FDCWD, final_path, RENAME_NOREPLACE) == 0) {
+                log_call("link", final_path);
+                forget_temp(temp);
+                return 0;
+            }
+            replacing = errno == EEXIST;
+            if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+                failed = -1;
+#endif
+            if (replacing && failed == 0) {
+                int fd = open_retrying(temp.path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                failed = fd == -1 ? -1 : sync_file(fd, final_path);
+                if (fd != -1)
+                    close(fd);
+            }
+        }
+        if (failed == 0 && rename(temp.path, final_path) == 0) {
+            log_call(replacing ? "rename" : "link", final_path);
+            forget_temp(temp);
+            return 0;
+        }
     }
     int error_number = errno;
     unlink(temp.path);
@@ -177,8 +449,74 @@ void platform_discard_temp(platform_temp_file& temp)
     if (temp.fd != -1)
         close(temp.fd);
     temp.fd = -1;
-    unlink(temp.path);
+    if (!temp.unnamed)
+        unlink(temp.path);
+    temp.unnamed = false;
     forget_temp(temp);
+}
+
+void platform_remove_dead_temps(const char* directory)
+{
+    DIR* listing = opendir(directory);
+    if (listing == nullptr)
+        return;
+    int fd = dirfd(listing);
+    while (const dirent* entry = readdir(listing)) {
+        platform_process_identity owner;
+        if (entry->d_name[0] == '.' && parse_temp_name(entry->d_name, owner) && process_gone(owner))
+            unlinkat(fd, entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
+int platform_sync_directory(const char* directory)
+{
+    int fd = open_retrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1)
+        return -1;
+    int result;
+    do {
+        result = fsync(fd);
+    } while (result == -1 && errno == EINTR);
+    // Some file systems sync no directories; their names are kept as they
+    // keep them.
+    if (result == -1 && (errno == EINVAL || errno == EROFS))
+        result = 0;
+    int error_number = errno;
+    close(fd);
+    if (result == 0)
+        log_call("sync-directory", directory);
+    errno = error_number;
+    return result;
+}
+
+int platform_holds_bytes(const char* path, const void* data, std::size_t size)
+{
+    // Looked at by name first, so that no device or FIFO is ever opened.
+    struct stat named;
+    if (lstat(path, &named) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1 ||
+        static_cast<unsigned long long>(named.st_size) != size)
+        return 0;
+    int fd = open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1)
+        return 0;
+    struct stat status;
+    bool same = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+                status.st_ino == named.st_ino && status.st_dev == named.st_dev &&
+                static_cast<unsigned long long>(status.st_size) == size;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    unsigned char buffer[8192];
+    for (std::size_t done = 0; same && done < size;) {
+        std::size_t part = size - done < sizeof buffer ? size - done : sizeof buffer;
+        same = platform_read_all(fd, buffer, part) == static_cast<long>(part) &&
+               std::memcmp(buffer, bytes + done, part) == 0;
+        done += part;
+    }
+    // Nothing past the end either: a file that grew since it was looked at.
+    unsigned char beyond;
+    same = same && platform_read_all(fd, &beyond, 1) == 0;
+    close(fd);
+    return same ? 1 : 0;
 }
 
 int platform_create_temp_directory(const char* beside, platform_temp_directory& directory)

@@ -351,8 +351,90 @@ bool platform_is_device_name(const char* name)
     return false;
 }
 
+namespace {
+
+// The environment variables of the tests (see platform.h), read once.
+struct test_settings {
+    bool named_temps = true; // Windows has no unnamed files
+    int log_fd = -1;
+};
+
+const test_settings& settings()
+{
+    static const test_settings read = [] {
+        test_settings found;
+        wchar_t log[platform_path_size];
+        DWORD length = GetEnvironmentVariableW(L"VANTREL_TEST_FILE_CALL_LOG", log, platform_path_size);
+        if (length > 0 && length < platform_path_size)
+            found.log_fd = _wopen(log, _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                                  _S_IREAD | _S_IWRITE);
+        return found;
+    }();
+    return read;
+}
+
+// One line "what path" in the tests' log of file calls, when there is one.
+void log_call(const char* what, const char* path)
+{
+    int fd = settings().log_fd;
+    if (fd == -1)
+        return;
+    char line[platform_path_size + 32];
+    std::size_t what_length = std::strlen(what);
+    std::size_t path_length = std::strlen(path);
+    if (what_length + path_length + 2 > sizeof line)
+        return;
+    std::memcpy(line, what, what_length);
+    line[what_length] = ' ';
+    std::memcpy(line + what_length + 1, path, path_length);
+    line[what_length + 1 + path_length] = '\n';
+    platform_write_all(fd, line, what_length + path_length + 2);
+}
+
+unsigned long long filetime_value(const FILETIME& time)
+{
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Whether the process that owner names is gone: no process has its number,
+// it has ended, or the one that has it started at another time.
+bool process_gone(const platform_process_identity& owner)
+{
+    if (owner.pid == 0 || owner.pid > 0xffffffffull)
+        return true;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(owner.pid));
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER; // no such process; denied is one that runs
+    bool gone = false;
+    DWORD code = 0;
+    FILETIME created, ended, kernel, user;
+    if (GetExitCodeProcess(process, &code) && code != STILL_ACTIVE)
+        gone = true;
+    else if (owner.start != 0 && GetProcessTimes(process, &created, &ended, &kernel, &user) &&
+             filetime_value(created) != owner.start)
+        gone = true;
+    CloseHandle(process);
+    return gone;
+}
+
+// Temporary names used so far by this process, for the next one.
+unsigned long long temp_names_used = 0;
+
+} // namespace
+
+platform_process_identity platform_this_process()
+{
+    platform_process_identity self;
+    self.pid = GetCurrentProcessId();
+    FILETIME created, ended, kernel, user;
+    if (GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+        self.start = filetime_value(created);
+    return self;
+}
+
 int platform_create_temp(const char* final_path, platform_temp_file& temp)
 {
+    static const platform_process_identity owner = platform_this_process();
     const char* cut = nullptr;
     for (const char* p = final_path; *p != '\0'; ++p)
         if (platform_is_directory_separator(*p))
@@ -366,8 +448,10 @@ int platform_create_temp(const char* final_path, platform_temp_file& temp)
         return -1;
     }
     temp_slot* slot = &active_temps[index];
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        if (temp_path_beside(final_path, directory_length, index, attempt, temp.path) != 0)
+    temp.unnamed = false;
+    // Every name taken, by a leftover or by another run, is passed over.
+    for (;;) {
+        if (temp_path_beside(final_path, directory_length, owner, temp_names_used++, temp.path) != 0)
             return -1;
         wide_path wide = widen(temp.path);
         if (!wide.ok)
@@ -383,7 +467,6 @@ int platform_create_temp(const char* final_path, platform_temp_file& temp)
         if (errno != EEXIST)
             return -1;
     }
-    return -1;
 }
 
 static void forget_temp(const platform_temp_file& temp)
@@ -391,17 +474,51 @@ static void forget_temp(const platform_temp_file& temp)
     InterlockedExchange(&active_temps[temp.slot].active, 0);
 }
 
+// Writes the file's data to the disk, for a file that is to replace another.
+static int sync_file(int fd, const char* final_path)
+{
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd)))) {
+        errno = EIO;
+        return -1;
+    }
+    log_call("sync", final_path);
+    return 0;
+}
+
 int platform_commit_temp(platform_temp_file& temp, const char* final_path)
 {
     int fd = temp.fd;
-    forget_temp(temp);
-    temp.fd = -1;
     wide_path from = widen(temp.path);
     wide_path to = widen(final_path);
+    // A file or link standing at final_path is replaced: the new file is
+    // synced first, and the move is written through. A free name costs no sync.
+    bool replacing = to.ok && GetFileAttributesW(to.text) != INVALID_FILE_ATTRIBUTES;
+    int synced = replacing ? sync_file(fd, final_path) : 0;
+    forget_temp(temp);
+    temp.fd = -1;
     int closed = _close(fd);
-    if (closed == 0 && from.ok && to.ok && MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING))
-        return 0;
-    int error_number = closed != 0 ? errno : !to.ok ? errno : EACCES;
+    int error_number = closed != 0 ? errno : synced != 0 ? EIO : !to.ok ? errno : EACCES;
+    if (closed == 0 && synced == 0 && from.ok && to.ok) {
+        if (!replacing) {
+            if (MoveFileExW(from.text, to.text, 0)) {
+                log_call("link", final_path);
+                return 0;
+            }
+            // A file came there in the meantime: the new one is synced then.
+            DWORD error = GetLastError();
+            replacing = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+            if (replacing) {
+                int again = _wopen(from.text, _O_RDWR | _O_BINARY | _O_NOINHERIT);
+                replacing = again != -1 && sync_file(again, final_path) == 0;
+                if (again != -1)
+                    _close(again);
+            }
+        }
+        if (replacing && MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            log_call("rename", final_path);
+            return 0;
+        }
+    }
     if (from.ok)
         _wunlink(from.text);
     errno = error_number;
@@ -418,6 +535,73 @@ void platform_discard_temp(platform_temp_file& temp)
     wide_path wide = widen(temp.path);
     if (wide.ok)
         _wunlink(wide.text);
+}
+
+void platform_remove_dead_temps(const char* directory)
+{
+    wide_path wide = widen(directory);
+    if (!wide.ok)
+        return;
+    std::size_t length = std::wcslen(wide.text);
+    const wchar_t pattern[] = L"\\.vantrel-*.tmp";
+    if (length + sizeof pattern / sizeof pattern[0] + 70 > platform_path_size)
+        return;
+    std::memcpy(wide.text + length, pattern, sizeof pattern);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide.text, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // Temporary names are ASCII; any other name is none of them.
+        char name[MAX_PATH];
+        std::size_t i = 0;
+        for (; found.cFileName[i] != L'\0' && found.cFileName[i] < 0x80 && i + 1 < sizeof name; ++i)
+            name[i] = static_cast<char>(found.cFileName[i]);
+        name[i] = '\0';
+        platform_process_identity owner;
+        if (found.cFileName[i] != L'\0' || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            !parse_temp_name(name, owner) || !process_gone(owner))
+            continue;
+        std::memcpy(wide.text + length + 1, found.cFileName, (i + 1) * sizeof(wchar_t));
+        _wunlink(wide.text);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// NTFS keeps its directories in its journal, and the moves that replace a
+// file are written through: there is nothing more to sync.
+int platform_sync_directory(const char*)
+{
+    return 0;
+}
+
+int platform_holds_bytes(const char* path, const void* data, std::size_t size)
+{
+    wide_path wide = widen(path);
+    if (!wide.ok)
+        return 0;
+    // The name itself, not what a link at it points to.
+    HANDLE handle = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool same = GetFileInformationByHandle(handle, &info) &&
+                (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                info.nNumberOfLinks == 1 && info.nFileSizeHigh == 0 && info.nFileSizeLow == size &&
+                GetFileType(handle) == FILE_TYPE_DISK;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    unsigned char buffer[8192];
+    for (std::size_t done = 0; same && done < size;) {
+        DWORD part = static_cast<DWORD>(size - done < sizeof buffer ? size - done : sizeof buffer);
+        DWORD got = 0;
+        same = ReadFile(handle, buffer, part, &got, nullptr) && got == part &&
+               std::memcmp(buffer, bytes + done, part) == 0;
+        done += part;
+    }
+    CloseHandle(handle);
+    return same ? 1 : 0;
 }
 
 int platform_create_temp_directory(const char* beside, platform_temp_directory& directory)

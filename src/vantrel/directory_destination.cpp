@@ -1,6 +1,7 @@
 // Writing page images and MiniPix files into the output directory.
 #include "vantrel/directory_destination.h"
 
+#include "library/set_sequence.h"
 #include "vantrel/vantrel_messages.h"
 
 #include <cerrno>
@@ -46,6 +47,11 @@ int directory_destination::begin()
             return -1;
         }
     }
+    // Temporary files left by runs that were killed go, whatever their
+    // number; those of runs still writing here stay.
+    if (!fresh_)
+        platform_remove_dead_temps(directory_);
+    begun_ = true;
     say_output_directory(out_, directory_);
     return 0;
 }
@@ -63,6 +69,7 @@ int directory_destination::write_and_commit(platform_temp_file& temp, const char
         console_report_in(out_, directory_, name, errno);
         return -1;
     }
+    changed_ = true;
     return 0;
 }
 
@@ -106,7 +113,13 @@ int directory_destination::open_page(const char* name)
 
 int directory_destination::finish_page(const char* name, const page_image& page)
 {
-    return write_and_commit(page_, name, path_of(name), page.data(), page.size());
+    // An earlier page with exactly these bytes stays as it is.
+    const char* path = path_of(name);
+    if (!fresh_ && platform_holds_bytes(path, page.data(), page.size()) == 1) {
+        platform_discard_temp(page_);
+        return 0;
+    }
+    return write_and_commit(page_, name, path, page.data(), page.size());
 }
 
 minipix_result directory_destination::put_minipix(const char* name, const minipix_bytes& file)
@@ -124,6 +137,8 @@ minipix_result directory_destination::put_minipix(const char* name, const minipi
     case place_check::input:
         return minipix_result::failed;
     }
+    if (!fresh_ && platform_holds_bytes(path, file.data(), file.size()) == 1)
+        return minipix_result::made; // an earlier file with exactly these bytes stays
     platform_temp_file temp;
     if (platform_create_temp(path, temp) != 0) {
         console_report_in(out_, directory_, name, errno);
@@ -131,4 +146,32 @@ minipix_result directory_destination::put_minipix(const char* name, const minipi
     }
     return write_and_commit(temp, name, path, file.data(), file.size()) == 0 ? minipix_result::made
                                                                         : minipix_result::failed;
+}
+
+int directory_destination::finish(int pages, bool failed)
+{
+    if (!begun_)
+        return 0;
+    int result = 0;
+    if (changed_ && platform_sync_directory(directory_) != 0) {
+        console_report(out_, directory_, errno);
+        result = -1;
+    }
+    if (fresh_ || failed)
+        return result;
+    // The page images of an earlier run past the last one made, first to last.
+    int first = -1;
+    int last = -1;
+    for (int set = pages; set < sets_in_sequence; ++set) {
+        const char name[] = {'S', 'E', 'T', '.', set_letters[set], '\0'};
+        platform_file_id standing;
+        if (platform_check_replaceable(path_of(name), &standing) == 0 && (standing.device != 0 || standing.file != 0)) {
+            if (first == -1)
+                first = set;
+            last = set;
+        }
+    }
+    if (first != -1)
+        say_earlier_pages(out_, directory_, set_letters[first], set_letters[last]);
+    return result;
 }

@@ -5,7 +5,13 @@
 // onto it only when it is whole, so a file appears under its name complete
 // or not at all, and an earlier file of that name stays as it was when the
 // new one fails. A link or other file standing at the name is replaced,
-// never written through; the library's own files are never replaced.
+// never written through; the library's own files are never replaced. An
+// earlier file that is a regular file of one link holding exactly the new
+// bytes is left as it is, time stamps and all, and counts as made.
+//
+// A new file is synced before it replaces an earlier one, and the directory
+// once at the end (finish), so that after a power cut every name holds its
+// earlier file or its new one whole.
 #pragma once
 
 #include "console/console.h"
@@ -32,6 +38,12 @@ public:
     int finish_page(const char* name, const page_image& page) override;
     minipix_result put_minipix(const char* name, const minipix_bytes& file) override;
 
+    // The run is over, having made pages page images: syncs the directory
+    // when anything was put in it, and, when the run did not fail and page
+    // images of an earlier run stand past the last one made, says so. Gives
+    // -1 when the sync failed (reported).
+    int finish(int pages, bool failed);
+
 private:
     place_check check_place(const char* name, const char* path);
     // The path of a file in the directory, in path_.
@@ -45,7 +57,9 @@ private:
     const char* directory_;
     const platform_file_id* inputs_;
     int input_count_;
-    bool fresh_ = false; // begin() made the directory
+    bool fresh_ = false;  // begin() made the directory
+    bool begun_ = false;  // begin() found or made the directory
+    bool changed_ = false; // a file was given a name in it
     platform_temp_file page_;
     std::size_t prefix_length_;
     char path_[platform_path_size];

@@ -110,3 +110,13 @@ void say_not_converted(console& out, const char* dat_path, long long graphics)
     console_note(out, dat_path, text);
 }
 
+
+void say_earlier_pages(console& out, const char* directory, char first, char last)
+{
+    char text[64];
+    if (first == last)
+        std::snprintf(text, sizeof text, "SET.%c is from an earlier run and stays", first);
+    else
+        std::snprintf(text, sizeof text, "SET.%c to SET.%c are from an earlier run and stay", first, last);
+    console_note(out, directory, text);
+}

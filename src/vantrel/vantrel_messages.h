@@ -17,3 +17,6 @@ void say_output_directory(console& out, const char* base_name);
 void say_summary(console& out, int images);
 void say_summary(console& out, int images, int minipix);
 void say_not_converted(console& out, const char* dat_path, long long graphics);
+// "vantrel: DIR: SET.C to SET.E are from an earlier run and stay" (or
+// "SET.C is ... and stays" when first and last are one set).
+void say_earlier_pages(console& out, const char* directory, char first, char last);

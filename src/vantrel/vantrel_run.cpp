@@ -94,6 +94,8 @@ int run_vantrel(int argc, char** argv, console& out)
     walk_totals totals = convert_library(library, {files.paths.dat, files.paths.nam}, dest, out, buffers);
     if (totals.failed)
         failed = 1;
+    if (dest.finish(totals.pages, totals.failed) != 0)
+        failed = 1;
 
     if (!totals.ended) {
         long long left = library.graphics_past_limit();

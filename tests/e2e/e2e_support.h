@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct run_limits {
     // Standard error goes to standard output's file, as with `> FILE 2>&1`:
     // out then holds both streams in the order written, and err is empty.
     bool merge_output = false;
+    // Called with the program's process number once it exists and before it
+    // starts running (POSIX only), to plant what it will meet.
+    std::function<void(long long pid)> before_start = {};
 };
 
 // Runs one of the programs ("vantrel", "vantrel-disk", "vantrel-png", found
@@ -62,10 +66,28 @@ fs::path small_disk();
 // Why a test that needs small_disk() is skipped without it.
 std::string no_small_disk();
 
-// The name of the first temporary file that a run of vantrel creates in its
-// output directory (the first page image's), where the tests plant what must
-// never be written through.
-inline const std::string first_temporary_name = ".vantrel-0-00.tmp";
+// The identity of a process as the programs' temporary names carry it: its
+// number and its start time (clock ticks after boot from /proc/PID/stat on
+// Linux, the creation time as a FILETIME on Windows, 0 where neither is).
+struct process_identity {
+    unsigned long long pid = 0;
+    unsigned long long start = 0;
+};
+process_identity identity_of(long long pid);
+process_identity this_process();
+
+// The name of the temporary file a process gives the number-th file it
+// writes under a temporary name (counting from 0): the first page image's,
+// for a library with no .NAM file. The one place the tests know it.
+inline std::string temporary_name(const process_identity& owner, unsigned long long number)
+{
+    return ".vantrel-" + std::to_string(owner.pid) + "-" + std::to_string(owner.start) + "-" +
+           std::to_string(number) + ".tmp";
+}
+
+// The environment that makes the programs write every file under a
+// temporary name, as on file systems without unnamed files.
+inline const std::string named_temporary_files = "VANTREL_TEST_NAMED_TEMPORARY_FILES=1";
 
 // Text as the program's standard output carries it on this platform.
 bytes console(const std::string& text);

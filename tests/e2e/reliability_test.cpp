@@ -47,6 +47,25 @@ bytes names(const std::vector<std::string>& texts)
     return false;
 }
 
+#ifndef _WIN32
+// Whether process pid holds a file open in directory (under /proc on Linux;
+// elsewhere it cannot be told and is taken as so).
+bool writes_in(pid_t pid, const fs::path& directory)
+{
+    const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    if (!fs::is_directory(descriptors, error))
+        return true;
+    const std::string prefix = fs::canonical(directory).string() + "/";
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target.string().rfind(prefix, 0) == 0)
+            return true;
+    }
+    return false;
+}
+#endif
+
 class ReliabilityRun : public VantrelRun {
 protected:
     // A library and an output directory holding good files of an earlier run.
@@ -274,8 +293,9 @@ TEST_F(ReliabilityRun, LinksToDirectoriesAtOutputNamesAreReplaced)
 
 TEST_F(ReliabilityRun, LinksAtTheTemporaryNameAreNotWrittenThrough)
 {
-    // A link planted at the name the first page would be written under: the
-    // run goes on to another name, and the file it points to keeps its bytes.
+    // A link planted at the name the first page would be written under, by
+    // a run that writes under temporary names: the run goes on to another
+    // name, and the file it points to keeps its bytes.
     struct planted_case {
         const char* what;
         void (*plant)(const fs::path& target, const fs::path& link);
@@ -291,14 +311,21 @@ TEST_F(ReliabilityRun, LinksAtTheTemporaryNameAreNotWrittenThrough)
         put("ART.DAT", library);
         put("profile", "the user's own file");
         fs::create_directory(work / "ART");
-        c.plant(work / "profile", work / "ART" / first_temporary_name);
-        run_result r = run({"ART"});
+        std::string planted;
+        run_limits limits;
+        limits.environment = {named_temporary_files};
+        limits.before_start = [&](long long pid) {
+            planted = temporary_name(identity_of(pid), 0);
+            c.plant(work / "profile", work / "ART" / planted);
+        };
+        run_result r = run({"ART"}, limits);
+        ASSERT_FALSE(planted.empty());
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(1)) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         std::map<std::string, bytes> expected{{"ART.DAT", library},
                                               {"profile", "the user's own file"},
-                                              {"ART/" + first_temporary_name, "the user's own file"}};
+                                              {"ART/" + planted, "the user's own file"}};
         add_set_files(expected, "ART", library);
         EXPECT_EQ(files(), expected) << c.what;
     }
@@ -525,7 +552,10 @@ TEST_F(ReliabilityRun, FewInodesIsAReportedFailure)
 // the pages finished before and the earlier files stay.
 TEST_F(ReliabilityRun, InterruptRemovesOnlyThePageBeingWritten)
 {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, -SIGINT, -SIGTERM, -SIGHUP}) {
+        // A negative number: the same signal to a run writing under temporary names.
+        const bool named = signal_number < 0;
+        signal_number = named ? -signal_number : signal_number;
         fs::remove_all(work);
         fs::create_directory(work);
         put("ART/SET.B", "earlier page B");
@@ -543,14 +573,18 @@ TEST_F(ReliabilityRun, InterruptRemovesOnlyThePageBeingWritten)
             dup2(null, 1);
             if (chdir(work.c_str()) != 0)
                 _exit(126);
+            if (named)
+                setenv("VANTREL_TEST_NAMED_TEMPORARY_FILES", "1", 1);
             execl(program.c_str(), program.c_str(), "ART", static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_GT(child, 0);
-        // Wait until SET.A is done and the page of SET.B is being written.
+        // Wait until SET.A is done and the page of SET.B is being written:
+        // a temporary file is in the directory, or, when it has no name, the
+        // run holds one open there.
         for (int wait = 0; wait < 1000; ++wait) {
             auto found = fs::exists(work / "ART") ? tree(work / "ART") : std::map<std::string, bytes>{};
-            if (found.count("SET.A") && temporary_files_left(found))
+            if (found.count("SET.A") && (temporary_files_left(found) || writes_in(child, work / "ART")))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -16,6 +16,32 @@ bool limits_supported(const run_limits&)
     return true;
 }
 
+process_identity identity_of(long long pid)
+{
+    process_identity owner{static_cast<unsigned long long>(pid), 0};
+    // The 22nd field of /proc/PID/stat, counted after the command name's ')'.
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return owner;
+    std::size_t at = end + 1;
+    for (int field = 3; field <= 22; ++field) {
+        at = stat.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            return owner;
+        const std::size_t next = stat.find(' ', at);
+        if (field == 22)
+            owner.start = std::stoull(stat.substr(at, next - at));
+        at = next;
+    }
+    return owner;
+}
+
+process_identity this_process()
+{
+    return identity_of(getpid());
+}
+
 
 
 run_result run_program(const std::string& name, const fs::path& work, const fs::path& capture,
@@ -32,8 +58,21 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
+    int hold[2] = {-1, -1};
+    if (limits.before_start && pipe(hold) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return {-1, "", ""};
+    }
     pid_t child = fork();
     if (child == 0) {
+        if (hold[0] != -1) {
+            // Waits until the parent has planted what it plants.
+            char go;
+            close(hold[1]);
+            while (read(hold[0], &go, 1) == -1 && errno == EINTR) {
+            }
+            close(hold[0]);
+        }
         int in = open("/dev/null", O_RDONLY);
         int out = limits.stdout_to_full_device ? open("/dev/full", O_WRONLY)
                                                : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -67,6 +106,12 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
     if (child == -1) {
         ADD_FAILURE() << "fork failed";
         return result;
+    }
+    if (hold[0] != -1) {
+        close(hold[0]);
+        if (child != -1)
+            limits.before_start(child);
+        close(hold[1]);
     }
     int status = 0;
     while (waitpid(child, &status, 0) == -1 && errno == EINTR) {

@@ -23,9 +23,27 @@ static const char* full_device()
 
 bool limits_supported(const run_limits& limits)
 {
-    if (limits.file_size_limit >= 0 || limits.close_stdin || limits.close_stdout || limits.close_stderr)
+    if (limits.file_size_limit >= 0 || limits.close_stdin || limits.close_stdout || limits.close_stderr ||
+        limits.before_start)
         return false;
     return !limits.stdout_to_full_device || full_device() != nullptr;
+}
+
+process_identity identity_of(long long pid)
+{
+    process_identity owner{static_cast<unsigned long long>(pid), 0};
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    FILETIME created, ended, kernel, user;
+    if (process != nullptr && GetProcessTimes(process, &created, &ended, &kernel, &user))
+        owner.start = (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    if (process != nullptr)
+        CloseHandle(process);
+    return owner;
+}
+
+process_identity this_process()
+{
+    return identity_of(static_cast<long long>(GetCurrentProcessId()));
 }
 
 // Quotes one argument so that the child's C runtime splits it back unchanged.

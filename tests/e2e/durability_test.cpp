@@ -1,0 +1,370 @@
+// End-to-end runs of vantrel and vantrel-png on what the atomic path leaves:
+// nothing after runs that are killed, a run never stopped by leftovers, runs
+// at once into one directory, files synced before they replace others,
+// unchanged files left alone, and earlier page images said.
+#include "e2e_support.h"
+
+#include <chrono>
+#include <random>
+
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#endif
+
+namespace e2e {
+namespace {
+
+bytes names(const std::vector<std::string>& texts)
+{
+    bytes all;
+    for (const auto& text : texts)
+        all += name_record(text);
+    return all;
+}
+
+// A library of count graphics from first on, each named G1, G2, ...
+struct named_library {
+    bytes dat;
+    bytes nam;
+};
+
+named_library library_of(int first, int count)
+{
+    named_library library{graphics(first, count), ""};
+    for (int n = 1; n <= count; ++n)
+        library.nam += name_record(std::string(1, 'G').append(std::to_string(n)));
+    return library;
+}
+
+// Every file a run of library makes in ART, and the library itself.
+std::map<std::string, bytes> made_from(const named_library& library)
+{
+    std::map<std::string, bytes> files{{"ART.DAT", library.dat}, {"ART.NAM", library.nam}};
+    add_set_files(files, "ART", library.dat);
+    const int count = static_cast<int>(library.dat.size() / 572);
+    for (int n = 1; n <= count; ++n)
+        files["ART/G" + std::to_string(n)] = minipix_of(library.dat.substr(static_cast<std::size_t>(n - 1) * 572, 572));
+    return files;
+}
+
+// The two ways a file is written: unnamed where the system has them, and
+// under a temporary name.
+struct write_mode {
+    const char* what;
+    std::vector<std::string> environment;
+};
+const write_mode write_modes[] = {{"the system's way", {}}, {"temporary names", {named_temporary_files}}};
+
+class DurableRun : public VantrelRun {
+protected:
+    void put_library(const named_library& library)
+    {
+        put("ART.DAT", library.dat);
+        put("ART.NAM", library.nam);
+    }
+};
+
+TEST_F(DurableRun, LeftoversOfEndedRunsNeverStopARun)
+{
+    // A thousand temporary files of runs that are gone (numbers no process
+    // has), one of a process whose number is this one's but which started
+    // at another time, and one of this process, which is running.
+    for (const auto& mode : write_modes) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const named_library library = library_of(1, 20);
+        put_library(library);
+        for (unsigned long long n = 0; n < 1000; ++n)
+            put("ART/" + temporary_name({4200000 + 4 * (n % 250), 1 + n / 250}, n), "left by a killed run");
+        const process_identity self = this_process();
+        const std::string running = temporary_name(self, 0);
+        put("ART/" + running, "being written by a run");
+        if (self.start != 0)
+            put("ART/" + temporary_name({self.pid, self.start + 1}, 0), "left by a run with this number before");
+        run_limits limits;
+        limits.environment = mode.environment;
+        run_result r = run({"ART"}, limits);
+        EXPECT_EQ(r.status, 0) << mode.what;
+        EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(3, 20))) << mode.what;
+        EXPECT_EQ(r.err, "") << mode.what;
+        auto expected = made_from(library);
+        expected["ART/" + running] = "being written by a run";
+        EXPECT_EQ(files(), expected) << mode.what;
+    }
+}
+
+TEST_F(DurableRun, FilesAreSyncedBeforeTheyReplaceOthersAndTheDirectoryAtTheEnd)
+{
+    // Graphics 1, 2 and 10 are named; a second run of other graphics names
+    // graphic 3 too, whose name is free.
+    for (const auto& mode : write_modes) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const fs::path log = base / "calls";
+        fs::remove(log);
+        run_limits limits;
+        limits.environment = mode.environment;
+        limits.environment.push_back("VANTREL_TEST_FILE_CALL_LOG=" + log.string());
+        const auto calls = [&](const std::vector<std::string>& lines) {
+            std::string text;
+            for (const auto& line : lines)
+                text += line + "\n";
+            return text;
+        };
+        const auto in_art = [](const std::string& name) { return in_directory("ART", name); };
+#ifdef _WIN32
+        const std::vector<std::string> directory_synced; // NTFS journals its directories
+#else
+        const std::vector<std::string> directory_synced{"sync-directory ART"};
+#endif
+        const auto with_directory = [&](std::vector<std::string> lines) {
+            lines.insert(lines.end(), directory_synced.begin(), directory_synced.end());
+            return lines;
+        };
+        bytes nam = names({"HEART", "STAR", "", "", "", "", "", "", "", "SUN"});
+        put("ART.DAT", graphics(1, 10));
+        put("ART.NAM", nam);
+        run_result r = run({"ART"}, limits);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(log), calls(with_directory({"link " + in_art("HEART"), "link " + in_art("STAR"),
+                                                        "link " + in_art("SET.A"), "link " + in_art("SUN"),
+                                                        "link " + in_art("SET.B")})));
+
+        fs::remove(log);
+        nam = names({"HEART", "STAR", "MOON", "", "", "", "", "", "", "SUN"});
+        put("ART.DAT", graphics(21, 10));
+        put("ART.NAM", nam);
+        r = run({"ART"}, limits);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2, 4)));
+        EXPECT_EQ(read_file(log),
+                  calls(with_directory({"sync " + in_art("HEART"), "rename " + in_art("HEART"), "sync " + in_art("STAR"),
+                                        "rename " + in_art("STAR"), "link " + in_art("MOON"), "sync " + in_art("SET.A"),
+                                        "rename " + in_art("SET.A"), "sync " + in_art("SUN"), "rename " + in_art("SUN"),
+                                        "sync " + in_art("SET.B"), "rename " + in_art("SET.B")})));
+
+        // Nothing changed: nothing is written, and there is nothing to sync.
+        fs::remove(log);
+        r = run({"ART"}, limits);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(2, 4)));
+        EXPECT_EQ(read_file(log), "") << mode.what;
+    }
+}
+
+TEST_F(DurableRun, VantrelPngSyncsItsPictureBeforeRenamingIt)
+{
+    for (const auto& mode : write_modes) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        const fs::path log = base / "calls";
+        fs::remove(log);
+        run_limits limits;
+        limits.environment = mode.environment;
+        limits.environment.push_back("VANTREL_TEST_FILE_CALL_LOG=" + log.string());
+#ifdef _WIN32
+        const std::string directory_synced;
+#else
+        const std::string directory_synced = "sync-directory .\n";
+#endif
+        put("PAGE", bytes(8192, '\x01'));
+        run_result r = run_tool("vantrel-png", {"PAGE"}, limits);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(log), "link PAGE.png\n" + directory_synced) << mode.what;
+        fs::remove(log);
+        put("PAGE", bytes(8192, '\x02'));
+        r = run_tool("vantrel-png", {"PAGE"}, limits);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(log), "sync PAGE.png\nrename PAGE.png\n" + directory_synced) << mode.what;
+    }
+}
+
+TEST_F(DurableRun, EarlierPageImagesPastTheLastOneMadeAreSaid)
+{
+    struct earlier_case {
+        int earlier, now; // graphics in the library on the earlier run and now
+        std::string err;
+    };
+    const earlier_case cases[] = {
+        {40, 12, "vantrel: ART: SET.C to SET.E are from an earlier run and stay\n"},
+        {20, 12, "vantrel: ART: SET.C is from an earlier run and stays\n"},
+        {12, 12, ""},
+        {12, 30, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put("ART.DAT", graphics(1, c.earlier));
+        ASSERT_EQ(run({"ART"}).status, 0);
+        std::map<std::string, bytes> expected;
+        add_set_files(expected, "ART", graphics(1, c.earlier));
+        put("ART.DAT", graphics(100, c.now));
+        add_set_files(expected, "ART", graphics(100, c.now));
+        expected["ART.DAT"] = graphics(100, c.now);
+        run_result r = run({"ART"});
+        EXPECT_EQ(r.status, 0) << c.earlier << " " << c.now;
+        EXPECT_EQ(r.err, console(c.err)) << c.earlier << " " << c.now;
+        EXPECT_EQ(files(), expected) << c.earlier << " " << c.now;
+    }
+}
+
+#ifndef _WIN32
+
+// Starts vantrel on ART in work with these environment changes, its output
+// to out and err; gives its process number.
+pid_t start_vantrel(const fs::path& work, const std::vector<std::string>& environment, const fs::path& out,
+                    const fs::path& err)
+{
+    const std::string program = (fs::path(VANTREL_BIN_DIR) / "vantrel").string();
+    pid_t child = fork();
+    if (child == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in == -1 || out_fd == -1 || err_fd == -1 || dup2(in, 0) == -1 || dup2(out_fd, 1) == -1 ||
+            dup2(err_fd, 2) == -1 || chdir(work.c_str()) != 0)
+            _exit(126);
+        for (const auto& change : environment) {
+            const std::size_t equals = change.find('=');
+            setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+        }
+        execl(program.c_str(), program.c_str(), "ART", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+int wait_for(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+    }
+    return status;
+}
+
+TEST_F(DurableRun, RunsKilledAtAnyMomentLeaveNothingALaterRunTripsOver)
+{
+    // A full library, converted again and again into one directory by runs
+    // killed at random moments, half of them over the files of another
+    // library; then one run to its end.
+    const named_library first = library_of(1, 291);
+    const named_library second = library_of(300, 291);
+    std::mt19937 random(20260101);
+    for (const auto& mode : write_modes) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put_library(first);
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_EQ(wait_for(start_vantrel(work, mode.environment, base / "out", base / "err")), 0);
+        const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                 began);
+        int killed_early = 0;
+        for (int kill_number = 0; kill_number < 36; ++kill_number) {
+            put_library(kill_number % 2 == 0 ? second : first);
+            const pid_t child = start_vantrel(work, mode.environment, base / "out", base / "err");
+            ASSERT_GT(child, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(
+                std::uniform_int_distribution<long long>(0, whole.count())(random)));
+            kill(child, SIGKILL);
+            const int status = wait_for(child);
+            killed_early += WIFSIGNALED(status) ? 1 : 0;
+        }
+        EXPECT_GT(killed_early, 12) << mode.what << ": the runs ended before they were killed";
+        put_library(first);
+        run_result r = run({"ART"}, {.environment = mode.environment});
+        EXPECT_EQ(r.status, 0) << mode.what;
+        EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(33, 291)) << mode.what;
+        EXPECT_EQ(r.err, "") << mode.what;
+        EXPECT_TRUE(files() == made_from(first)) << mode.what << ": files left or wrong";
+    }
+}
+
+TEST_F(DurableRun, TwoRunsAtOnceIntoOneDirectoryBothFinishWithTheirFiles)
+{
+    const named_library one = library_of(1, 291);
+    const named_library other = library_of(300, 291);
+    for (const auto& mode : write_modes) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        for (int round = 0; round < 4; ++round) {
+            const named_library& library = round % 2 == 0 ? one : other;
+            put_library(library);
+            const pid_t a = start_vantrel(work, mode.environment, base / "out-a", base / "err-a");
+            const pid_t b = start_vantrel(work, mode.environment, base / "out-b", base / "err-b");
+            ASSERT_GT(a, 0);
+            ASSERT_GT(b, 0);
+            EXPECT_EQ(wait_for(a), 0) << mode.what << " " << round << ": " << read_file(base / "err-a");
+            EXPECT_EQ(wait_for(b), 0) << mode.what << " " << round << ": " << read_file(base / "err-b");
+            for (const char* out : {"out-a", "out-b"})
+                EXPECT_EQ(read_file(base / out), banner() + directory_line("ART") + summary(33, 291))
+                    << mode.what << " " << round;
+            EXPECT_TRUE(files() == made_from(library)) << mode.what << " " << round << ": files left or wrong";
+        }
+    }
+}
+
+TEST_F(DurableRun, UnchangedFilesAreLeftAloneAndOthersReplaced)
+{
+    const bytes library = graphics(1, 12);
+    const bytes nam = names({"HEART", "STAR", "MOON"});
+    put("ART.DAT", library);
+    put("ART.NAM", nam);
+    ASSERT_EQ(run({"ART"}).status, 0);
+    const fs::path art = work / "ART";
+    // Every file dated back, so that a file written again shows.
+    const auto long_ago = fs::last_write_time(work / "ART.DAT") - std::chrono::hours(24 * 365 * 10);
+    for (const auto& entry : fs::directory_iterator(art))
+        fs::last_write_time(entry.path(), long_ago);
+    // HEART now holds other bytes of its size; STAR is a hard link to a file
+    // with its very bytes, SET.B a symbolic link to one.
+    write_file(art / "HEART", minipix_of(graphic(99)));
+    fs::last_write_time(art / "HEART", long_ago);
+    write_file(work / "star-kept", read_file(art / "STAR"));
+    fs::remove(art / "STAR");
+    fs::create_hard_link(work / "star-kept", art / "STAR");
+    write_file(work / "page-kept", read_file(art / "SET.B"));
+    fs::remove(art / "SET.B");
+    fs::create_symlink("../page-kept", art / "SET.B");
+    struct stat before_moon {}, before_page {};
+    ASSERT_EQ(stat((art / "MOON").c_str(), &before_moon), 0);
+    ASSERT_EQ(stat((art / "SET.A").c_str(), &before_page), 0);
+    struct stat before_heart {};
+    ASSERT_EQ(stat((art / "HEART").c_str(), &before_heart), 0);
+
+    run_result r = run({"ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(2, 3));
+    EXPECT_EQ(r.err, "");
+    std::map<std::string, bytes> expected{{"ART.DAT", library},
+                                          {"ART.NAM", nam},
+                                          {"star-kept", minipix_of(graphic(2))},
+                                          {"page-kept", page_image_of({graphic(10), graphic(11), graphic(12)})},
+                                          {"ART/HEART", minipix_of(graphic(1))},
+                                          {"ART/STAR", minipix_of(graphic(2))},
+                                          {"ART/MOON", minipix_of(graphic(3))}};
+    add_set_files(expected, "ART", library);
+    EXPECT_EQ(files(), expected);
+    for (const auto& [name, was] : {std::pair{"MOON", before_moon}, std::pair{"SET.A", before_page}}) {
+        struct stat now {};
+        ASSERT_EQ(stat((art / name).c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino) << name << " was written again";
+        EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec) << name << " was touched";
+        EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec) << name << " was touched";
+    }
+    struct stat heart {};
+    ASSERT_EQ(stat((art / "HEART").c_str(), &heart), 0);
+    EXPECT_NE(heart.st_ino, before_heart.st_ino);
+    EXPECT_EQ(fs::hard_link_count(art / "STAR"), 1u);
+    EXPECT_EQ(fs::hard_link_count(work / "star-kept"), 1u);
+    EXPECT_FALSE(fs::is_symlink(art / "SET.B"));
+}
+
+#endif
+
+} // namespace
+} // namespace e2e
