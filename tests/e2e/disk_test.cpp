@@ -225,6 +225,7 @@ std::string disk_diagnostic(const std::string& name, int error_number)
 }
 
 const std::string disk_usage = "usage: vantrel-disk [-o IMAGE] [-s SIZE] LIBRARY...\n"
+                               "       vantrel-disk --add-to DISK [--replace] LIBRARY...\n"
                                "       vantrel-disk --help | --version\n";
 
 class DiskRun : public VantrelRun {
@@ -921,6 +922,9 @@ TEST_F(DiskRun, HelpAndVersion)
                              "             the first library's name and .po when not given\n"
                              "  -s SIZE    140k, 800k, 32m or a number of blocks from 7 to 65535; when not\n"
                              "             given, the smallest of 140k, 800k and 32m that holds everything\n"
+                             "  --add-to DISK  put the libraries onto the ProDOS disk image DISK (.po, .hdv,\n"
+                             "             .2mg, .do, .dsk) as it is, beside what is on it\n"
+                             "  --replace  with --add-to: replace a subdirectory of the same name\n"
                              "  --help     this text\n"
                              "  --version  the program's version\n"
                              "What does not fit one image is spread over IMAGE-1, IMAGE-2, ...\n"));
