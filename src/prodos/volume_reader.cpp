@@ -67,8 +67,7 @@ std::string hex(unsigned value)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text = "$";
-    if (value > 0xF)
-        text += digits[value >> 4 & 0xF];
+    text += digits[value >> 4 & 0xF];
     text += digits[value & 0xF];
     return text;
 }
@@ -183,7 +182,7 @@ bool walker::claim_fork(std::uint8_t storage, std::uint32_t key, std::uint32_t w
         }
         return true;
     default:
-        return fail(path, "storage type " + hex(storage) + " is no file's");
+        return fail(path, "unknown storage type " + hex(storage));
     }
 }
 
@@ -243,7 +242,7 @@ bool walker::read_entry(const unsigned char* e, std::uint32_t directory_key, con
             return false;
         break;
     default:
-        return fail(path, "storage type " + hex(entry.storage_type) + " is not one of a ProDOS file");
+        return fail(path, "unknown storage type " + hex(entry.storage_type));
     }
     if (entry.blocks_used != entry.blocks.size())
         return fail(path, "blocks_used says " + std::to_string(entry.blocks_used) + ", but it has " +
@@ -313,8 +312,8 @@ bool walker::read_directory(std::uint32_t key, const std::string& path, int dept
         }
     }
     if (u16(header + at_file_count) != active)
-        return fail(path, "file_count says " + std::to_string(u16(header + at_file_count)) + " entries, but " +
-                              std::to_string(active) + " are in use");
+        return fail(path, "file_count is " + std::to_string(u16(header + at_file_count)) + ", but " +
+                              std::to_string(active) + (active == 1 ? " entry is" : " entries are") + " in use");
     return true;
 }
 
