@@ -142,6 +142,8 @@ void prodos_pack_image(std::span<const unsigned char> file, const prodos_image_l
                        std::span<const unsigned char> blocks, std::vector<unsigned char>& packed)
 {
     packed.assign(file.begin(), file.end());
+    if (blocks.empty())
+        return;
     unsigned char* volume = packed.data() + layout.offset;
     if (!layout.dos_order) {
         std::memcpy(volume, blocks.data(), blocks.size());

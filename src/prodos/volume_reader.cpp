@@ -311,6 +311,14 @@ bool walker::read_directory(std::uint32_t key, const std::string& path, int dept
                 return false;
         }
     }
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const prodos_read_entry& entry : entries)
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    const auto twice = std::adjacent_find(names.begin(), names.end());
+    if (twice != names.end())
+        return fail(path, "two of its entries are named " + *twice);
     if (u16(header + at_file_count) != active)
         return fail(path, "file_count is " + std::to_string(u16(header + at_file_count)) + ", but " +
                               std::to_string(active) + (active == 1 ? " entry is" : " entries are") + " in use");
