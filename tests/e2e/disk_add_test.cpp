@@ -175,10 +175,14 @@ TEST_F(DiskAddRun, AddsALibraryToADiskVantrelDiskMade)
     expect_directory_output(volume, "BIRDS", birds, "DISK.po");
     expect_only_added_blocks_changed(before, after, volume, {"BIRDS"}, "DISK.po");
     const prodos_image_file* birds_entry = find_prodos_file(volume, "BIRDS");
+    ASSERT_NE(birds_entry, nullptr);
     EXPECT_EQ(birds_entry->creation_date, 1 << 9 | 2 << 5 | 3);
     EXPECT_EQ(birds_entry->creation_time, 4 << 8 | 5);
-    for (const char* kept : {"ART/SET.A", "ART/HEART", "ART/MOON"})
-        EXPECT_EQ(find_prodos_file(volume, kept)->data, find_prodos_file(old_volume, kept)->data) << kept;
+    for (const char* kept : {"ART/SET.A", "ART/HEART", "ART/MOON"}) {
+        const prodos_image_file* now = find_prodos_file(volume, kept);
+        const prodos_image_file* then = find_prodos_file(old_volume, kept);
+        EXPECT_TRUE(now != nullptr && then != nullptr && now->data == then->data) << kept;
+    }
 }
 
 // A 2IMG file around the blocks, with a comment after them.
@@ -238,8 +242,10 @@ TEST_F(DiskAddRun, AddsToAVolumeMadeElsewhereInEveryContainer)
         ASSERT_EQ(after_file.size(), file.size());
         const bytes after = c.blocks(after_file);
         const prodos_volume_tree volume = sound_volume(c.unpack(after_file), c.name);
-        for (const auto& [path, data] : v.data)
-            EXPECT_EQ(find_prodos_file(volume, path)->data, data) << path;
+        for (const auto& [path, data] : v.data) {
+            const prodos_image_file* f = find_prodos_file(volume, path);
+            EXPECT_TRUE(f != nullptr && f->data == data) << path;
+        }
         expect_directory_output(volume, "BIRDS", birds, c.name);
         expect_only_added_blocks_changed(v.image, after, volume, {"BIRDS"}, c.name);
         if (std::string(c.name) == "DISK.2mg") {
@@ -254,12 +260,13 @@ TEST_F(DiskAddRun, AddsToAVolumeMadeElsewhereInEveryContainer)
 TEST_F(DiskAddRun, ReplaceSwapsJustThatSubdirectory)
 {
     put_library("ART", graphics(1, 4), names({"HEART", "CAT", "STAR", "MOON"}));
-    put_library("BIRDS", graphics(20, 3), names(bird_names));
+    // BIRDS of 12 graphics, 11 named: two pages.
+    put_library("BIRDS", graphics(40, 12), names({"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "B1", "B2"}));
     ASSERT_EQ(disk({"-s", "140k", "-o", "DISK.po", "ART", "BIRDS"}).status, 0);
     const bytes before = read_file(work / "DISK.po");
 
-    // BIRDS again, now of 12 graphics: two pages.
-    put_library("BIRDS", graphics(40, 12), names({"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "B1", "B2"}));
+    // BIRDS again, now of 3 graphics.
+    put_library("BIRDS", graphics(20, 3), names(bird_names));
     const std::map<std::string, bytes> birds = directory_output("BIRDS");
     run_result r = disk({"--add-to", "DISK.po", "BIRDS"});
     EXPECT_EQ(r.status, 1);
@@ -269,22 +276,25 @@ TEST_F(DiskAddRun, ReplaceSwapsJustThatSubdirectory)
 
     r = disk({"--replace", "--add-to", "DISK.po", "BIRDS"});
     EXPECT_EQ(r.status, 0);
-    // 64 before: 7, 30 of ART, 27 of BIRDS; now BIRDS takes 2 directory
-    // blocks (13 entries and the header), 2 * 17 and 11 * 3.
-    EXPECT_EQ(r.out, console("BIRDS.DAT: 2 pages, 11 MiniPix files in BIRDS\n"
-                             "DISK.po: volume DISK, 106 of 280 blocks used\n"
-                             "  BIRDS: SET.A to SET.B, replaced\n"));
+    // 106 before: 7, 30 of ART, 69 of BIRDS (2 directory blocks for 13
+    // entries and the header, 2 * 17, 11 * 3); now BIRDS takes 1 + 17 + 3 * 3.
+    EXPECT_EQ(r.out, console("BIRDS.DAT: 1 page, 3 MiniPix files in BIRDS\n"
+                             "DISK.po: volume DISK, 64 of 280 blocks used\n"
+                             "  BIRDS: SET.A, replaced\n"));
     EXPECT_EQ(r.err, "");
     const bytes after = read_file(work / "DISK.po");
     const prodos_volume_tree old_volume = sound_volume(before, "before");
     const prodos_volume_tree volume = sound_volume(after, "after"); // the old blocks marked free
     EXPECT_EQ(volume.file_count, 2);
     expect_directory_output(volume, "BIRDS", birds, "DISK.po");
-    EXPECT_EQ(find_prodos_file(volume, "BIRDS")->entry_number, find_prodos_file(old_volume, "BIRDS")->entry_number);
+    const prodos_image_file* old_birds_entry = find_prodos_file(old_volume, "BIRDS");
+    const prodos_image_file* new_birds_entry = find_prodos_file(volume, "BIRDS");
+    ASSERT_TRUE(old_birds_entry != nullptr && new_birds_entry != nullptr);
+    EXPECT_EQ(new_birds_entry->entry_number, old_birds_entry->entry_number);
     // ART's blocks, and every block neither BIRDS had, stay.
     std::set<std::uint32_t> old_birds, new_birds;
-    owned_blocks(before, *find_prodos_file(old_volume, "BIRDS"), old_birds);
-    owned_blocks(after, *find_prodos_file(volume, "BIRDS"), new_birds);
+    owned_blocks(before, *old_birds_entry, old_birds);
+    owned_blocks(after, *new_birds_entry, new_birds);
     for (std::uint32_t b = 0; b < 280; ++b) {
         if (b == 2 || b == 6 || old_birds.count(b) != 0 || new_birds.count(b) != 0)
             continue;

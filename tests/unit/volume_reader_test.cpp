@@ -199,6 +199,13 @@ TEST(VolumeReader, RefusesDamagedVolumesWithTheirReason)
          "/TEST.VOL/DOCS/INNER: its key block 24 holds no subdirectory header (storage type $01)"},
         {"name that is no ProDOS name", [](std::string& i) { i[prodos_test_entry_at(2, 2) + 1] = 'r'; },
          "/TEST.VOL: an entry's name \"rEADME\" is no ProDOS name"},
+        {"two entries of one name",
+         [](std::string& i) {
+             const std::size_t e = prodos_test_entry_at(2, 4); // PICTURE, a sapling
+             i[e] = 0x26;
+             i.replace(e + 1, 7, std::string("README\0", 7));
+         },
+         "/TEST.VOL: two of its entries are named README"},
         {"volume larger than the image", [](std::string& i) { put16(i, prodos_test_entry_at(2, 1) + 0x25, 281); },
          "/TEST.VOL: the volume has 281 blocks, the image 280"},
     };
