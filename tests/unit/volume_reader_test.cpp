@@ -1,6 +1,7 @@
 // The volume reader and the volume updater, against the tests' hand-laid
 // volume (prodos_test_volume.h) and damaged copies of it; what the updater
 // writes is read back with the tests' own reader.
+#include "prodos/image_container.h"
 #include "prodos/volume_reader.h"
 #include "prodos/volume_update.h"
 #include "prodos_reader.h"
@@ -394,6 +395,90 @@ TEST(DosOrder, BlockHalvesLieInTheirDosSectors)
     EXPECT_EQ(dos[15 * 256], blocks[15 * 256]);
     EXPECT_EQ(dos[4096 + 14 * 256], blocks[8 * 512 + 256]);
     EXPECT_EQ(prodos_order_of(dos), blocks);
+}
+
+} // namespace
+
+namespace {
+
+// A 2IMG header: format, flags, data offset and length as given.
+std::string two_img(std::uint32_t format, std::uint32_t flags, std::uint32_t offset, std::uint32_t length)
+{
+    std::string h(64, '\0');
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i)
+            h[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    h.replace(0, 4, "2IMG");
+    h[8] = 64;
+    h[10] = 1;
+    put32(0x0C, format);
+    put32(0x10, flags);
+    put32(0x14, format == 1 ? 280 : 0); // the test volume's blocks
+    put32(0x18, offset);
+    put32(0x1C, length);
+    return h;
+}
+
+TEST(ImageContainer, TwoImgHeadersAreReadAsTheyLayTheVolumeOut)
+{
+    const std::string volume = make_prodos_test_volume().image;
+    struct unpack_case {
+        const char* what;
+        std::string file;
+        const char* reason; // null: unpacked into the test volume's blocks
+    };
+    const std::vector<unpack_case> cases = {
+        {"ProDOS order", two_img(1, 0, 64, 143360) + volume, nullptr},
+        {"DOS order", two_img(0, 0, 64, 143360) + dos_order_of(volume), nullptr},
+        {"ProDOS order, length left to the block count", two_img(1, 0, 64, 0) + volume, nullptr},
+        {"data after a gap, then a comment", two_img(1, 0, 80, 143360) + std::string(16, 'g') + volume + "note",
+         nullptr},
+        {"locked", two_img(1, 0x80000000u, 64, 143360) + volume, "the 2IMG header marks the image locked"},
+        {"nibbles", two_img(2, 0, 64, 143360) + volume, "the 2IMG image holds nibbles, not blocks"},
+        {"data past the end", two_img(1, 0, 64, 143360 + 512) + volume, "the 2IMG header's data lies outside the file"},
+        {"DOS order of another size", two_img(0, 0, 64, 512) + volume.substr(0, 512),
+         "a DOS-order 2IMG image must hold 143360 bytes"},
+        {"no header", volume, "not a 2IMG image: no 2IMG header"},
+    };
+    for (const unpack_case& c : cases) {
+        prodos_image_layout layout;
+        std::vector<unsigned char> blocks;
+        std::string reason;
+        const int result = prodos_unpack_image(span_of(c.file), prodos_container::two_img, layout, blocks, reason);
+        if (c.reason == nullptr) {
+            ASSERT_EQ(result, 0) << c.what << ": " << reason;
+            EXPECT_TRUE(string_of(blocks) == volume) << c.what;
+            // Put back, the same file.
+            std::vector<unsigned char> packed;
+            prodos_pack_image(span_of(c.file), layout, blocks, packed);
+            EXPECT_TRUE(string_of(packed) == c.file) << c.what;
+        } else {
+            EXPECT_EQ(result, -1) << c.what;
+            EXPECT_EQ(reason, c.reason) << c.what;
+        }
+    }
+}
+
+TEST(ImageContainer, DskIsTakenInTheOrderThatShowsAVolume)
+{
+    const std::string volume = make_prodos_test_volume().image;
+    for (const auto& [file, dos] : {std::pair{dos_order_of(volume), true}, std::pair{volume, false}}) {
+        prodos_image_layout layout;
+        std::vector<unsigned char> blocks;
+        std::string reason;
+        ASSERT_EQ(prodos_unpack_image(span_of(file), prodos_container::dos_order_or_blocks, layout, blocks, reason), 0);
+        EXPECT_EQ(layout.dos_order, dos);
+        EXPECT_TRUE(string_of(blocks) == volume);
+        std::vector<unsigned char> packed;
+        prodos_pack_image(span_of(file), layout, blocks, packed);
+        EXPECT_TRUE(string_of(packed) == file);
+    }
+    prodos_container container;
+    for (const char* name : {"A.po", "A.PO", "dir/A.hdv", "A.2MG", "A.do", "A.Dsk"})
+        EXPECT_TRUE(prodos_container_of(name, container)) << name;
+    for (const char* name : {"A.img", ".po", "dir/.po", "A.po.bak", "po"})
+        EXPECT_FALSE(prodos_container_of(name, container)) << name;
 }
 
 } // namespace
