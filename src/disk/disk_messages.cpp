@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* disk_usage_lines[] = {
     "usage: vantrel-disk [-o IMAGE] [-s SIZE] LIBRARY...",
+    "       vantrel-disk --add-to DISK [--replace] LIBRARY...",
     "       vantrel-disk --help | --version",
 };
 
@@ -39,6 +40,9 @@ void say_disk_help(console& out)
     console_line(out, "  -s SIZE    140k, 800k, 32m or a number of blocks from 7b to 65535b (1600b is");
     console_line(out, "             800k); when not given, the smallest of 140k, 800k and 32m that");
     console_line(out, "             holds everything");
+    console_line(out, "  --add-to DISK  put the libraries onto the ProDOS disk image DISK (.po, .hdv,");
+    console_line(out, "             .2mg, .do, .dsk) as it is, beside what is on it");
+    console_line(out, "  --replace  with --add-to: replace a subdirectory of the same name");
     console_line(out, "  --help     this text");
     console_line(out, "  --version  the program's version");
     console_line(out, "What does not fit one image is spread over IMAGE-1, IMAGE-2, ...");

@@ -9,6 +9,7 @@
 // room for) takes back the images this run renamed before it.
 #include "disk/disk_run.h"
 
+#include "disk/disk_add.h"
 #include "disk/disk_messages.h"
 #include "library/library_files.h"
 #include "disk/disk_library.h"
@@ -27,6 +28,8 @@ struct disk_options {
     const char* image = nullptr;
     std::uint32_t total_blocks = automatic_size;
     std::vector<const char*> libraries;
+    const char* add_to = nullptr; // --add-to DISK
+    bool replace = false;         // --replace
 };
 
 enum class parsed { run, help, version, usage_error };
@@ -102,6 +105,19 @@ parsed parse_options(int argc, char** argv, disk_options& options, console& out)
             return parsed::help;
         } else if (std::strcmp(arg, "--version") == 0) {
             return parsed::version;
+        } else if (std::strcmp(arg, "--replace") == 0) {
+            options.replace = true;
+        } else if (std::strcmp(arg, "--add-to") == 0 || std::strncmp(arg, "--add-to=", 9) == 0) {
+            const char* value = arg[8] == '=' ? arg + 9 : i + 1 < argc ? argv[++i] : nullptr;
+            if (value == nullptr || *value == '\0') {
+                say_disk_missing_argument(out, "--add-to");
+                return parsed::usage_error;
+            }
+            if (!add_to_image_name_is_known(value)) {
+                console_note(out, value, "not a disk image name: it must end in .po, .hdv, .2mg, .do or .dsk");
+                return parsed::usage_error;
+            }
+            options.add_to = value;
         } else if (arg[1] == 'o' || arg[1] == 's') {
             const char* value = arg[2] != '\0' ? arg + 2 : i + 1 < argc ? argv[++i] : nullptr;
             if (value == nullptr) {
@@ -128,6 +144,14 @@ parsed parse_options(int argc, char** argv, disk_options& options, console& out)
             say_disk_unknown_option(out, arg);
             return parsed::usage_error;
         }
+    }
+    if (options.add_to != nullptr && (options.image != nullptr || options.total_blocks != automatic_size)) {
+        console_note(out, "--add-to", "not with -o or -s: the disk is there already");
+        return parsed::usage_error;
+    }
+    if (options.replace && options.add_to == nullptr) {
+        console_note(out, "--replace", "only with --add-to");
+        return parsed::usage_error;
     }
     return options.libraries.empty() ? parsed::usage_error : parsed::run;
 }
@@ -323,12 +347,18 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
         console_report(out, options.image, ENAMETOOLONG);
         return 1;
     }
+    if (options.add_to != nullptr && std::strlen(options.add_to) >= path_buffer_size) {
+        console_report(out, options.add_to, ENAMETOOLONG);
+        return 1;
+    }
 
     std::vector<disk_library> libraries;
     if (!collect_libraries(options, have_epoch ? &epoch : nullptr, out, libraries))
         return 1;
     if (!subdirectories_are_distinct(libraries, out))
         return 1;
+    if (options.add_to != nullptr)
+        return add_libraries_to_disk(options.add_to, options.replace, libraries, out);
 
     volume_plan plan;
     plan_failure failure{};

@@ -2,7 +2,8 @@
 //
 // Each glyph is 5 columns by 7 rows: one string a row, top row first, '#' a
 // pixel of the letter and '.' the background. Only the characters a label
-// can hold are here: a space, the digits, the letters A-Z, '.' and '-'.
+// can hold are here: a space, the digits, the letters A-Z, '.', '-' and '/'
+// (the paths of a disk's contact sheet).
 //
 //   glyph 'A'     column 0 .. 4
 //     row 0       .###.
@@ -293,6 +294,13 @@ inline constexpr label_glyph label_font[] = {
            ".....",
            ".....",
            "....."}},
+    {'/', {"....#",
+           "...#.",
+           "...#.",
+           "..#..",
+           ".#...",
+           ".#...",
+           "#...."}},
 };
 
 // The index in label_font of character c's glyph, or -1 when it has none.

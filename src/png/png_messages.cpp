@@ -97,6 +97,16 @@ void say_png_sheet_made(console& out, const char* png_path, const char* dat_path
     console_line(out, line);
 }
 
+void say_png_disk_sheet_made(console& out, const char* png_path, const char* disk_path, const char* volume,
+                             long long pages, long long minipix)
+{
+    char line[2 * platform_path_size + 96];
+    std::snprintf(line, sizeof line, "%s: contact sheet of %s, volume %s, %lld page%s, %lld MiniPix file%s",
+                  console_shown(png_path).text, console_shown(disk_path).text, volume, pages, pages == 1 ? "" : "s",
+                  minipix, minipix == 1 ? "" : "s");
+    console_line(out, line);
+}
+
 void say_png_page_made(console& out, const char* png_path, const char* page_path)
 {
     char line[2 * platform_path_size + 64];

@@ -20,6 +20,8 @@ void say_png_bad_output_name(console& out, const char* png_path);
 void say_png_sheet_made(console& out, const char* png_path, const char* dat_path, long long graphics);
 void say_png_page_made(console& out, const char* png_path, const char* page_path);
 void say_png_minipix_made(console& out, const char* png_path, const char* minipix_path);
+void say_png_disk_sheet_made(console& out, const char* png_path, const char* disk_path, const char* volume,
+                             long long pages, long long minipix);
 
 // An input that is none of the files vantrel-png draws: it exists, or it
 // does not and no library dat_path stands for it either. dat_path is null

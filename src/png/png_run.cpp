@@ -7,16 +7,22 @@
 #include "library/set_sequence.h"
 #include "minipix/minipix_file.h"
 #include "png/contact_sheet.h"
+#include "png/disk_sheet.h"
 #include "png/grey_picture.h"
 #include "png/png_encode.h"
 #include "png/png_messages.h"
 #include "platform/platform.h"
+#include "prodos/image_container.h"
+#include "prodos/volume_reader.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -370,6 +376,102 @@ int draw_library(console& out, const png_options& options, const char* file, boo
     return failed;
 }
 
+// The largest disk image drawn: a volume of 65535 blocks, with room for a
+// 2IMG header, comment and creator data.
+constexpr long long largest_disk_image = 64LL * 1024 * 1024;
+
+// The groups of a disk's sheet from entries of the directory at path, and
+// from every subdirectory under it after them.
+void collect_disk_groups(std::span<const unsigned char> blocks, const std::vector<prodos_read_entry>& entries,
+                         const std::string& path, std::vector<disk_sheet_group>& groups)
+{
+    disk_sheet_group group;
+    group.path = path;
+    for (const prodos_read_entry& e : entries) {
+        if (e.is_directory() || (e.eof != page_image_size && e.eof != minipix_file_size))
+            continue;
+        disk_sheet_file f;
+        bool page = false;
+        if (prodos_read_file(blocks, e, f.bytes) != 0 || !disk_sheet_kind_of(f.bytes, page))
+            continue;
+        f.name = e.name;
+        f.page = page;
+        (page ? group.pages : group.minipix).push_back(std::move(f));
+    }
+    if (!group.pages.empty() || !group.minipix.empty())
+        groups.push_back(std::move(group));
+    for (const prodos_read_entry& e : entries)
+        if (e.is_directory())
+            collect_disk_groups(blocks, e.entries, path + "/" + e.name, groups);
+}
+
+// Draws the contact sheet of the ProDOS disk image file, a regular file
+// whose name has a disk image's extension.
+int draw_disk(console& out, const png_options& options, const char* file, const input_files& inputs)
+{
+    bool regular = false;
+    const int fd = platform_open_input(file, &regular);
+    if (fd == -1) {
+        console_report(out, file, errno);
+        return 1;
+    }
+    const long long size = platform_file_size(fd);
+    if (size < 0 || size > largest_disk_image) {
+        platform_close(fd);
+        console_note(out, file, "larger than any ProDOS disk image");
+        return 1;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    const long got = platform_read_all(fd, bytes.data(), bytes.size());
+    const int read_error = errno;
+    platform_close(fd);
+    if (got < 0 || static_cast<std::size_t>(got) != bytes.size()) {
+        console_report(out, file, got < 0 ? read_error : EIO);
+        return 1;
+    }
+    prodos_container container = prodos_container::blocks;
+    prodos_container_of(file, container);
+    prodos_image_layout layout;
+    std::vector<unsigned char> blocks;
+    prodos_volume_view volume;
+    std::string reason;
+    if (prodos_unpack_image(bytes, container, layout, blocks, reason) != 0 ||
+        prodos_read_volume(blocks, volume, reason) != 0) {
+        console_note(out, file, reason.c_str());
+        return 1;
+    }
+    bytes.clear();
+    std::vector<disk_sheet_group> groups;
+    collect_disk_groups(blocks, volume.entries, "/" + volume.name, groups);
+    long long pages = 0, minipix = 0;
+    for (const disk_sheet_group& g : groups) {
+        pages += static_cast<long long>(g.pages.size());
+        minipix += static_cast<long long>(g.minipix.size());
+    }
+
+    char png_path[path_buffer_size];
+    if (png_path_of(out, options, file, png_path) != 0)
+        return 1;
+    const int scale = options.scale != 0 ? options.scale : 1;
+    const long long height = disk_sheet_height(groups);
+    picture_buffer sheet;
+    if (allocate_picture(out, png_path, static_cast<long long>(sheet_width) * scale, height * scale, sheet) != 0)
+        return 1;
+    picture_buffer plain;
+    if (scale > 1 && allocate_picture(out, png_path, sheet_width, height, plain) != 0)
+        return 1;
+    page_image scratch;
+    draw_disk_sheet(groups, scratch, scale > 1 ? plain.picture : sheet.picture);
+    if (scale > 1) {
+        enlarge_picture(plain.picture, scale, sheet.picture);
+        plain.memory.reset();
+    }
+    if (write_picture(out, png_path, sheet.picture, inputs) != 0)
+        return 1;
+    say_png_disk_sheet_made(out, png_path, file, volume.name.c_str(), pages, minipix);
+    return 0;
+}
+
 bool has_minipix_trailer(const unsigned char* bytes)
 {
     for (int i = graphic_record_size; i < minipix_file_size; ++i)
@@ -379,8 +481,9 @@ bool has_minipix_trailer(const unsigned char* bytes)
 }
 
 // Draws one FILE as what it is. A regular file of exactly 8192 bytes is a
-// page image, one of 576 bytes ending in FF FF FF FF a MiniPix file; any
-// other name is taken as a library's.
+// page image, one of 576 bytes ending in FF FF FF FF a MiniPix file, any
+// other regular file named .po, .hdv, .2mg, .do or .dsk a ProDOS disk image;
+// any other name is taken as a library's.
 int draw_file(console& out, const png_options& options, const char* file, input_files inputs)
 {
     bool regular = false;
@@ -402,6 +505,9 @@ int draw_file(console& out, const png_options& options, const char* file, input_
             return draw_fixed_file(out, options, file, file_kind::page, bytes, inputs);
         if (got == minipix_file_size && has_minipix_trailer(bytes.data()))
             return draw_fixed_file(out, options, file, file_kind::minipix, bytes, inputs);
+        prodos_container container;
+        if (prodos_container_of(file, container))
+            return draw_disk(out, options, file, inputs);
     } else if (fd != -1) {
         platform_close(fd);
     } else if (open_error != ENOENT && platform_check_directory(file) != 0) {

@@ -225,6 +225,7 @@ std::string disk_diagnostic(const std::string& name, int error_number)
 }
 
 const std::string disk_usage = "usage: vantrel-disk [-o IMAGE] [-s SIZE] LIBRARY...\n"
+                               "       vantrel-disk --add-to DISK [--replace] LIBRARY...\n"
                                "       vantrel-disk --help | --version\n";
 
 class DiskRun : public VantrelRun {
@@ -956,6 +957,9 @@ TEST_F(DiskRun, HelpAndVersion)
                              "  -s SIZE    140k, 800k, 32m or a number of blocks from 7b to 65535b (1600b is\n"
                              "             800k); when not given, the smallest of 140k, 800k and 32m that\n"
                              "             holds everything\n"
+                             "  --add-to DISK  put the libraries onto the ProDOS disk image DISK (.po, .hdv,\n"
+                             "             .2mg, .do, .dsk) as it is, beside what is on it\n"
+                             "  --replace  with --add-to: replace a subdirectory of the same name\n"
                              "  --help     this text\n"
                              "  --version  the program's version\n"
                              "What does not fit one image is spread over IMAGE-1, IMAGE-2, ...\n"));

@@ -571,3 +571,32 @@ std::string prodos_cased_name(const std::string& name, std::uint16_t bits)
     }
     return cased;
 }
+
+namespace {
+
+// ProDOS order and DOS 3.3 order, one into the other, track by track.
+std::string reorder(const std::string& in, bool to_dos)
+{
+    std::string out(in.size(), '\0');
+    for (std::size_t track = 0; track < in.size() / 4096; ++track) {
+        for (std::size_t p = 0; p < 16; ++p) {
+            const std::size_t d = p == 0 || p == 15 ? p : 15 - p;
+            const std::size_t from = track * 4096 + (to_dos ? p : d) * 256;
+            const std::size_t to = track * 4096 + (to_dos ? d : p) * 256;
+            out.replace(to, 256, in, from, 256);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string dos_order_of(const std::string& prodos_order)
+{
+    return reorder(prodos_order, true);
+}
+
+std::string prodos_order_of(const std::string& dos_order)
+{
+    return reorder(dos_order, false);
+}

@@ -158,3 +158,11 @@ prodos_date prodos_date_fields(std::uint16_t date, std::uint16_t time);
 // name with the letters lowered whose flag is set, when bit 15 of bits is set
 // (bit 14 for the first character, bit 13 for the second, ...).
 std::string prodos_cased_name(const std::string& name, std::uint16_t bits);
+
+// A 140k image's blocks in DOS 3.3 sector order (a .do or .dsk image), and
+// back: within each track of 16 sectors of 256 bytes, ProDOS's sector p
+// (half p % 2 of block p / 2 of the track) is DOS sector p for 0 and 15 and
+// 15 - p otherwise (the ProDOS 8 Technical Reference's block and
+// track-sector table).
+std::string dos_order_of(const std::string& prodos_order);
+std::string prodos_order_of(const std::string& dos_order);

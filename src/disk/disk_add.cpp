@@ -1,0 +1,177 @@
+// Adding libraries to a disk image: read whole, checked, changed in memory,
+// written whole.
+#include "disk/disk_add.h"
+
+#include "disk/disk_messages.h"
+#include "disk/volume_plan.h"
+#include "platform/platform.h"
+#include "prodos/image_container.h"
+#include "prodos/volume_update.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The largest image taken: a volume of 65535 blocks with room to spare for
+// a 2IMG header, comment and creator data.
+constexpr long long largest_image = 64LL * 1024 * 1024;
+
+// Reads the whole regular file at path into bytes; -1 with errno set, or
+// with too_large set when it is larger than any image.
+int read_whole(const char* path, std::vector<unsigned char>& bytes, bool& too_large)
+{
+    too_large = false;
+    bool regular = false;
+    const int fd = platform_open_input(path, &regular);
+    if (fd == -1)
+        return -1;
+    const long long size = regular ? platform_file_size(fd) : -1;
+    if (size < 0 || size > largest_image) {
+        platform_close(fd);
+        too_large = size > largest_image;
+        errno = too_large ? EFBIG : EINVAL;
+        return -1;
+    }
+    bytes.assign(static_cast<std::size_t>(size), 0);
+    const long got = platform_read_all(fd, bytes.data(), bytes.size());
+    const int error_number = errno;
+    platform_close(fd);
+    if (got < 0 || static_cast<std::size_t>(got) != bytes.size()) {
+        errno = got < 0 ? error_number : EIO;
+        return -1;
+    }
+    return 0;
+}
+
+// Every part of every library, whole, as one planned volume.
+volume_plan whole_parts(const std::vector<disk_library>& libraries, std::uint32_t total_blocks)
+{
+    volume_plan plan;
+    plan.total_blocks = total_blocks;
+    plan.volumes.assign(1, planned_volume{});
+    for (std::size_t l = 0; l < libraries.size(); ++l)
+        for (std::size_t p = 0; p < libraries[l].parts.size(); ++p)
+            plan.volumes[0].pieces.push_back({static_cast<int>(l), static_cast<int>(p), 0,
+                                              static_cast<int>(libraries[l].parts[p].files.pages.size())});
+    return plan;
+}
+
+void say_refused(console& out, const char* disk, const prodos_add_outcome& outcome)
+{
+    char text[256];
+    switch (outcome.status) {
+    case prodos_add_status::name_taken:
+        std::snprintf(text, sizeof text, "%s is already on the volume (--replace replaces it)",
+                      outcome.name.c_str());
+        break;
+    case prodos_add_status::not_a_directory:
+        std::snprintf(text, sizeof text, "%s is a file on the volume, not a subdirectory", outcome.name.c_str());
+        break;
+    case prodos_add_status::directory_full:
+        std::snprintf(text, sizeof text, "the volume directory is full: no entry is left for %s",
+                      outcome.name.c_str());
+        break;
+    case prodos_add_status::no_room:
+        std::snprintf(text, sizeof text, "does not fit: the libraries need %lu blocks, and %lu are free",
+                      static_cast<unsigned long>(outcome.blocks_needed),
+                      static_cast<unsigned long>(outcome.blocks_free));
+        break;
+    case prodos_add_status::invalid:
+    case prodos_add_status::added:
+        std::snprintf(text, sizeof text, "the files cannot be laid out on the volume");
+        break;
+    }
+    console_note(out, disk, text);
+}
+
+void report(const char* disk, const std::vector<disk_library>& libraries, const prodos_volume_view& volume,
+            const prodos_add_outcome& outcome, console& out)
+{
+    for (const disk_library& library : libraries) {
+        if (library.parts.empty())
+            say_disk_no_graphics(out, library.paths.dat);
+        for (const disk_part& part : library.parts) {
+            say_disk_library(out, library.paths.dat, static_cast<int>(part.files.pages.size()),
+                             static_cast<int>(part.files.minipix.size()), part.subdirectory,
+                             part.renamed ? part.given : nullptr);
+            for (const collected_minipix& m : part.files.minipix)
+                if (std::strcmp(m.given, m.name) != 0)
+                    say_disk_renamed(out, m.given, m.name);
+        }
+    }
+    console_print(out, "%s: volume %s, %lu of %lu blocks used\n", console_shown(disk).text, volume.name.c_str(),
+                  static_cast<unsigned long>(outcome.blocks_used), static_cast<unsigned long>(volume.total_blocks));
+    std::size_t d = 0;
+    for (const disk_library& library : libraries) {
+        for (const disk_part& part : library.parts) {
+            const char* first = part.files.pages.front().name;
+            const char* last = part.files.pages.back().name;
+            const char* done = outcome.replaced[d++] ? "replaced" : "added";
+            if (std::strcmp(first, last) == 0)
+                console_print(out, "  %s: %s, %s\n", part.subdirectory, first, done);
+            else
+                console_print(out, "  %s: %s to %s, %s\n", part.subdirectory, first, last, done);
+        }
+    }
+}
+
+} // namespace
+
+bool add_to_image_name_is_known(const char* path)
+{
+    prodos_container container;
+    return prodos_container_of(path, container);
+}
+
+int add_libraries_to_disk(const char* disk, bool replace, const std::vector<disk_library>& libraries, console& out)
+{
+    prodos_container container = prodos_container::blocks;
+    prodos_container_of(disk, container);
+
+    std::vector<unsigned char> file;
+    bool too_large = false;
+    if (read_whole(disk, file, too_large) != 0) {
+        if (too_large)
+            console_note(out, disk, "larger than any ProDOS disk image");
+        else if (errno == EINVAL)
+            console_note(out, disk, "not a regular file");
+        else
+            console_report(out, disk, errno);
+        return 1;
+    }
+    std::vector<unsigned char> blocks;
+    prodos_image_layout layout;
+    std::string reason;
+    prodos_volume_view volume;
+    if (prodos_unpack_image(file, container, layout, blocks, reason) != 0 ||
+        prodos_read_volume(blocks, volume, reason) != 0) {
+        console_note(out, disk, reason.c_str());
+        return 1;
+    }
+
+    const volume_plan plan = whole_parts(libraries, volume.total_blocks);
+    const prodos_volume_description description = describe_volume(plan, 0, libraries, volume.name.c_str());
+    prodos_add_outcome outcome;
+    if (prodos_add_directories(blocks, volume, description.entries, replace, outcome) != 0) {
+        say_refused(out, disk, outcome);
+        return 1;
+    }
+    std::vector<unsigned char> packed;
+    prodos_pack_image(file, layout, blocks, packed);
+
+    // The report goes out before the image is replaced, so that standard
+    // output failing leaves the image as it was.
+    report(disk, libraries, volume, outcome, out);
+    if (!console_flush(out))
+        return 1;
+    if (description.entries.empty())
+        return 0;
+    if (platform_write_file_whole(disk, packed.data(), packed.size()) != 0) {
+        console_report(out, disk, errno);
+        return 1;
+    }
+    return 0;
+}

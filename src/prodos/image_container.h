@@ -1,0 +1,63 @@
+// The files a ProDOS volume comes in, and the volume's blocks taken out of
+// them and put back.
+//
+// By the extension of the file's name, in any case:
+//
+//   .po .hdv   the blocks in ProDOS order, block 0 first, nothing else
+//   .2mg       a 2IMG header, then the volume; all fields little-endian:
+//                +$00  4  "2IMG"
+//                +$04  4  creator
+//                +$08  2  header size
+//                +$0A  2  version
+//                +$0C  4  image format: 0 DOS order, 1 ProDOS order, 2 nibbles
+//                +$10  4  flags: bit 31 locked
+//                +$14  4  blocks (ProDOS order)
+//                +$18  4  offset of the data
+//                +$1C  4  length of the data
+//                +$20 ..  comment and creator data offsets and lengths
+//              every byte outside the data (header, comment, creator data)
+//              is kept as it was
+//   .do .dsk   a 140k 5.25-inch disk in DOS 3.3 sector order: 35 tracks of
+//              16 sectors of 256 bytes, track t sector s at 4096 t + 256 s.
+//              ProDOS block b is track b / 8, its first half DOS sector
+//              {0, 13, 11, 9, 7, 5, 3, 1}[b % 8], its second half
+//              {14, 12, 10, 8, 6, 4, 2, 15}[b % 8]. A .dsk image of 140k in
+//              which only ProDOS order shows a volume directory at block 2 is
+//              taken in ProDOS order; a .dsk of another size is always.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+constexpr std::size_t prodos_140k_bytes = 143360;
+
+enum class prodos_container {
+    blocks,  // .po .hdv
+    two_img, // .2mg
+    dos_order_or_blocks, // .dsk
+    dos_order, // .do
+};
+
+// The container the name's extension gives; false when it gives none.
+bool prodos_container_of(const char* path, prodos_container& container);
+
+// Where the blocks lie in a file, and in which order.
+struct prodos_image_layout {
+    std::size_t offset = 0; // of the volume's bytes in the file
+    std::size_t length = 0;
+    bool dos_order = false;
+};
+
+// Finds the volume in file, a container of that kind, and puts its blocks
+// in ProDOS order into blocks. Gives -1, with reason a phrase to follow
+// "NAME: ", when the file is no such container.
+int prodos_unpack_image(std::span<const unsigned char> file, prodos_container container, prodos_image_layout& layout,
+                        std::vector<unsigned char>& blocks, std::string& reason);
+
+// The file again with blocks (as many as unpacked) in the place and order
+// of layout, every other byte of file as it was.
+void prodos_pack_image(std::span<const unsigned char> file, const prodos_image_layout& layout,
+                       std::span<const unsigned char> blocks, std::vector<unsigned char>& packed);

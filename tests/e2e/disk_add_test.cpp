@@ -1,0 +1,407 @@
+// End-to-end runs of vantrel-disk --add-to: disks made by vantrel-disk and
+// the tests' hand-laid volume in every container, read back before and
+// after with the tests' own ProDOS reader; the subdirectory added compared
+// with what vantrel writes into a directory, and every block it did not
+// take compared byte for byte. Refusals leave the disk as it was.
+#include "e2e_support.h"
+#include "prodos_reader.h"
+#include "prodos_test_volume.h"
+
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace e2e {
+namespace {
+
+constexpr const char* epoch = "SOURCE_DATE_EPOCH=981173106"; // 2001-02-03 04:05:06 UTC
+
+bytes names(const std::vector<std::string>& texts)
+{
+    bytes all;
+    for (const auto& text : texts)
+        all += name_record(text);
+    return all;
+}
+
+bool marked_free(const bytes& blocks, std::uint32_t bit_map, std::uint32_t block)
+{
+    return (static_cast<unsigned char>(blocks[bit_map * 512 + block / 8]) & (0x80 >> (block % 8))) != 0;
+}
+
+// Every block a file or subdirectory (and everything under it) owns, read
+// from its entry and index blocks.
+void owned_blocks(const bytes& blocks, const prodos_image_file& f, std::set<std::uint32_t>& owned)
+{
+    if (f.is_directory()) {
+        owned.insert(f.directory_blocks.begin(), f.directory_blocks.end());
+        for (const prodos_image_file& child : f.children)
+            owned_blocks(blocks, child, owned);
+        return;
+    }
+    owned.insert(f.key_pointer);
+    auto index = [&](std::uint32_t b, std::uint32_t count, bool tree) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t p = static_cast<unsigned char>(blocks[b * 512 + i]) |
+                                    static_cast<std::uint32_t>(static_cast<unsigned char>(blocks[b * 512 + 256 + i])) << 8;
+            if (p == 0)
+                continue;
+            owned.insert(p);
+            if (tree)
+                for (std::uint32_t j = 0; j < 256; ++j) {
+                    const std::uint32_t q =
+                        static_cast<unsigned char>(blocks[p * 512 + j]) |
+                        static_cast<std::uint32_t>(static_cast<unsigned char>(blocks[p * 512 + 256 + j])) << 8;
+                    if (q != 0)
+                        owned.insert(q);
+                }
+        }
+    };
+    if (f.storage_type == 2)
+        index(f.key_pointer, 256, false);
+    if (f.storage_type == 3)
+        index(f.key_pointer, 128, true);
+}
+
+// Reads blocks (ProDOS order, or a 2IMG image), expecting it sound.
+prodos_volume_tree sound_volume(const bytes& image, const std::string& what)
+{
+    prodos_volume_tree volume;
+    std::vector<std::string> problems;
+    EXPECT_TRUE(read_prodos_image(image, volume, problems)) << what;
+    EXPECT_EQ(problems, std::vector<std::string>{}) << what;
+    return volume;
+}
+
+// Checks that after differs from before only in the bit map, the volume
+// directory and blocks that were free before and that added (the new
+// subdirectories' entries) now owns.
+void expect_only_added_blocks_changed(const bytes& before, const bytes& after, const prodos_volume_tree& volume,
+                                      const std::vector<std::string>& added, const std::string& what)
+{
+    ASSERT_EQ(before.size(), after.size()) << what;
+    std::set<std::uint32_t> owned;
+    for (const std::string& name : added) {
+        const prodos_image_file* f = find_prodos_file(volume, name);
+        ASSERT_NE(f, nullptr) << what << ": " << name;
+        owned_blocks(after, *f, owned);
+    }
+    for (std::uint32_t b : owned)
+        EXPECT_TRUE(marked_free(before, volume.bit_map_pointer, b)) << what << ": block " << b << " was in use";
+    std::set<std::uint32_t> allowed(volume.directory_blocks.begin(), volume.directory_blocks.end());
+    allowed.insert(volume.bit_map_pointer);
+    allowed.insert(owned.begin(), owned.end());
+    for (std::uint32_t b = 0; b < before.size() / 512; ++b) {
+        if (allowed.count(b) == 0) {
+            EXPECT_TRUE(before.compare(b * 512, 512, after, b * 512, 512) == 0) << what << ": block " << b << " changed";
+        }
+    }
+}
+
+class DiskAddRun : public VantrelRun {
+protected:
+    run_result disk(const std::vector<std::string>& args)
+    {
+        run_limits limits;
+        limits.environment = {epoch};
+        return run_tool("vantrel-disk", args, limits);
+    }
+
+    void put_library(const std::string& stem, const bytes& library, const bytes& nam)
+    {
+        put(stem + ".DAT", library);
+        put(stem + ".NAM", nam);
+        inputs[stem + ".DAT"] = library;
+        inputs[stem + ".NAM"] = nam;
+    }
+
+    // What vantrel writes into the directory stem for the library there.
+    std::map<std::string, bytes> directory_output(const std::string& stem)
+    {
+        run_result r = run({stem});
+        EXPECT_EQ(r.status, 0);
+        std::map<std::string, bytes> out = tree(work / stem);
+        fs::remove_all(work / stem);
+        return out;
+    }
+
+    // Compares the subdirectory dir of volume with vantrel's directory output.
+    void expect_directory_output(const prodos_volume_tree& volume, const std::string& dir,
+                                 const std::map<std::string, bytes>& expected, const std::string& what)
+    {
+        const prodos_image_file* d = find_prodos_file(volume, dir);
+        ASSERT_NE(d, nullptr) << what;
+        ASSERT_TRUE(d->is_directory()) << what;
+        EXPECT_EQ(d->children.size(), expected.size()) << what;
+        for (const auto& [name, data] : expected) {
+            const prodos_image_file* f = find_prodos_file(volume, dir + "/" + name);
+            ASSERT_NE(f, nullptr) << what << ": " << name;
+            EXPECT_EQ(f->file_type, 0x06) << what << ": " << name;
+            EXPECT_EQ(f->aux_type, name.rfind("SET.", 0) == 0 ? 0x2000 : 0x5800) << what << ": " << name;
+            EXPECT_EQ(f->access, 0xC3) << what << ": " << name;
+            EXPECT_TRUE(f->data == data) << what << ": " << name << " has other bytes";
+        }
+    }
+
+    std::map<std::string, bytes> inputs;
+};
+
+const std::vector<std::string> bird_names = {"ROBIN", "WREN", "OWL"};
+
+TEST_F(DiskAddRun, AddsALibraryToADiskVantrelDiskMade)
+{
+    put_library("ART", graphics(1, 4), names({"HEART", "CAT", "STAR", "MOON"}));
+    ASSERT_EQ(disk({"-s", "800k", "-o", "DISK.po", "ART"}).status, 0);
+    const bytes before = read_file(work / "DISK.po");
+    put_library("BIRDS", graphics(20, 3), names(bird_names));
+    const std::map<std::string, bytes> birds = directory_output("BIRDS");
+
+    run_result r = disk({"--add-to", "DISK.po", "BIRDS"});
+    EXPECT_EQ(r.status, 0);
+    // 37 blocks before; BIRDS takes 1 directory block, 17 for its page and 3
+    // for each MiniPix file.
+    EXPECT_EQ(r.out, console("BIRDS.DAT: 1 page, 3 MiniPix files in BIRDS\n"
+                             "DISK.po: volume DISK, 64 of 1600 blocks used\n"
+                             "  BIRDS: SET.A, added\n"));
+    EXPECT_EQ(r.err, "");
+    std::map<std::string, bytes> expected = inputs;
+    const bytes after = read_file(work / "DISK.po");
+    expected["DISK.po"] = after;
+    EXPECT_EQ(files(), expected); // nothing left beside it
+
+    const prodos_volume_tree old_volume = sound_volume(before, "before");
+    const prodos_volume_tree volume = sound_volume(after, "after");
+    EXPECT_EQ(volume.file_count, 2);
+    expect_directory_output(volume, "BIRDS", birds, "DISK.po");
+    expect_only_added_blocks_changed(before, after, volume, {"BIRDS"}, "DISK.po");
+    const prodos_image_file* birds_entry = find_prodos_file(volume, "BIRDS");
+    ASSERT_NE(birds_entry, nullptr);
+    EXPECT_EQ(birds_entry->creation_date, 1 << 9 | 2 << 5 | 3);
+    EXPECT_EQ(birds_entry->creation_time, 4 << 8 | 5);
+    for (const char* kept : {"ART/SET.A", "ART/HEART", "ART/MOON"}) {
+        const prodos_image_file* now = find_prodos_file(volume, kept);
+        const prodos_image_file* then = find_prodos_file(old_volume, kept);
+        EXPECT_TRUE(now != nullptr && then != nullptr && now->data == then->data) << kept;
+    }
+}
+
+// A 2IMG file around the blocks, with a comment after them.
+bytes two_img_of(const bytes& blocks, const std::string& comment)
+{
+    bytes h(64, '\0');
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            h[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    h.replace(0, 4, "2IMG");
+    h.replace(4, 4, "TEST");
+    h[8] = 64;
+    h[10] = 1;
+    put32(0x0C, 1);
+    put32(0x14, static_cast<std::uint32_t>(blocks.size() / 512));
+    put32(0x18, 64);
+    put32(0x1C, static_cast<std::uint32_t>(blocks.size()));
+    put32(0x20, static_cast<std::uint32_t>(64 + blocks.size()));
+    put32(0x24, static_cast<std::uint32_t>(comment.size()));
+    return h + blocks + comment;
+}
+
+TEST_F(DiskAddRun, AddsToAVolumeMadeElsewhereInEveryContainer)
+{
+    struct container {
+        const char* name;
+        std::function<bytes(const bytes&)> pack;   // ProDOS-order blocks to the file
+        std::function<bytes(const bytes&)> unpack; // the file to what read_prodos_image reads
+        std::function<bytes(const bytes&)> blocks; // the file to ProDOS-order blocks
+    };
+    const auto same = [](const bytes& b) { return b; };
+    const std::string comment = "made by hand";
+    const std::vector<container> containers = {
+        {"DISK.po", same, same, same},
+        {"DISK.HDV", same, same, same},
+        {"DISK.2mg", [&](const bytes& b) { return two_img_of(b, comment); }, same,
+         [](const bytes& f) { return f.substr(64, 280 * 512); }},
+        {"DISK.do", dos_order_of, prodos_order_of, prodos_order_of},
+        {"DISK.dsk", dos_order_of, prodos_order_of, prodos_order_of},
+        {"PRODOS.dsk", same, same, same}, // a .dsk in ProDOS order
+    };
+    put_library("BIRDS", graphics(20, 3), names(bird_names));
+    const std::map<std::string, bytes> birds = directory_output("BIRDS");
+    const prodos_test_volume v = make_prodos_test_volume();
+    for (const container& c : containers) {
+        SCOPED_TRACE(c.name);
+        const bytes file = c.pack(v.image);
+        put(c.name, file);
+        run_result r = disk({"--add-to", c.name, "BIRDS"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, console("BIRDS.DAT: 1 page, 3 MiniPix files in BIRDS\n" + std::string(c.name) +
+                                 ": volume TEST.VOL, 55 of 280 blocks used\n"
+                                 "  BIRDS: SET.A, added\n"));
+        EXPECT_EQ(r.err, "");
+        const bytes after_file = read_file(work / c.name);
+        ASSERT_EQ(after_file.size(), file.size());
+        const bytes after = c.blocks(after_file);
+        const prodos_volume_tree volume = sound_volume(c.unpack(after_file), c.name);
+        for (const auto& [path, data] : v.data) {
+            const prodos_image_file* f = find_prodos_file(volume, path);
+            EXPECT_TRUE(f != nullptr && f->data == data) << path;
+        }
+        expect_directory_output(volume, "BIRDS", birds, c.name);
+        expect_only_added_blocks_changed(v.image, after, volume, {"BIRDS"}, c.name);
+        if (std::string(c.name) == "DISK.2mg") {
+            EXPECT_EQ(after_file.substr(0, 64), file.substr(0, 64));
+            EXPECT_EQ(after_file.substr(64 + 280 * 512), comment);
+        }
+        fs::remove(work / c.name);
+    }
+    EXPECT_EQ(files(), inputs);
+}
+
+TEST_F(DiskAddRun, ReplaceSwapsJustThatSubdirectory)
+{
+    put_library("ART", graphics(1, 4), names({"HEART", "CAT", "STAR", "MOON"}));
+    // BIRDS of 12 graphics, 11 named: two pages.
+    put_library("BIRDS", graphics(40, 12), names({"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "B1", "B2"}));
+    ASSERT_EQ(disk({"-s", "140k", "-o", "DISK.po", "ART", "BIRDS"}).status, 0);
+    const bytes before = read_file(work / "DISK.po");
+
+    // BIRDS again, now of 3 graphics.
+    put_library("BIRDS", graphics(20, 3), names(bird_names));
+    const std::map<std::string, bytes> birds = directory_output("BIRDS");
+    run_result r = disk({"--add-to", "DISK.po", "BIRDS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, console("vantrel-disk: DISK.po: BIRDS is already on the volume (--replace replaces it)\n"));
+    EXPECT_TRUE(read_file(work / "DISK.po") == before);
+
+    r = disk({"--replace", "--add-to", "DISK.po", "BIRDS"});
+    EXPECT_EQ(r.status, 0);
+    // 106 before: 7, 30 of ART, 69 of BIRDS (2 directory blocks for 13
+    // entries and the header, 2 * 17, 11 * 3); now BIRDS takes 1 + 17 + 3 * 3.
+    EXPECT_EQ(r.out, console("BIRDS.DAT: 1 page, 3 MiniPix files in BIRDS\n"
+                             "DISK.po: volume DISK, 64 of 280 blocks used\n"
+                             "  BIRDS: SET.A, replaced\n"));
+    EXPECT_EQ(r.err, "");
+    const bytes after = read_file(work / "DISK.po");
+    const prodos_volume_tree old_volume = sound_volume(before, "before");
+    const prodos_volume_tree volume = sound_volume(after, "after"); // the old blocks marked free
+    EXPECT_EQ(volume.file_count, 2);
+    expect_directory_output(volume, "BIRDS", birds, "DISK.po");
+    const prodos_image_file* old_birds_entry = find_prodos_file(old_volume, "BIRDS");
+    const prodos_image_file* new_birds_entry = find_prodos_file(volume, "BIRDS");
+    ASSERT_TRUE(old_birds_entry != nullptr && new_birds_entry != nullptr);
+    EXPECT_EQ(new_birds_entry->entry_number, old_birds_entry->entry_number);
+    // ART's blocks, and every block neither BIRDS had, stay.
+    std::set<std::uint32_t> old_birds, new_birds;
+    owned_blocks(before, *old_birds_entry, old_birds);
+    owned_blocks(after, *new_birds_entry, new_birds);
+    for (std::uint32_t b = 0; b < 280; ++b) {
+        if (b == 2 || b == 6 || old_birds.count(b) != 0 || new_birds.count(b) != 0)
+            continue;
+        EXPECT_TRUE(before.compare(b * 512, 512, after, b * 512, 512) == 0) << "block " << b;
+    }
+    for (std::uint32_t b : old_birds) {
+        if (new_birds.count(b) == 0) {
+            EXPECT_EQ(after.substr(b * 512, 512), bytes(512, '\0')) << "freed block " << b;
+        }
+    }
+}
+
+TEST_F(DiskAddRun, RefusalsLeaveTheDiskAsItWas)
+{
+    struct refusal {
+        const char* what;
+        const char* disk;
+        std::function<bytes()> image;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const auto test_volume = [] { return make_prodos_test_volume().image; };
+    const std::vector<refusal> cases = {
+        {"damaged", "DISK.po",
+         [] {
+             bytes image = make_prodos_test_volume().image;
+             image[22 * 512 + 2] = 21; // DOCS's last block leads back to its first
+             return image;
+         },
+         {"BIRDS"}, "DISK.po: /TEST.VOL/DOCS: its chain of directory blocks loops back to block 21"},
+        {"bit map marks a used block free", "DISK.po",
+         [] {
+             bytes image = make_prodos_test_volume().image;
+             image[6 * 512 + 1] = static_cast<char>(0x80 >> 3); // block 11
+             return image;
+         },
+         {"BIRDS"}, "DISK.po: block 11 of /TEST.VOL/PICTURE is marked free in the bit map"},
+        {"not ProDOS", "DISK.po", [] { return bytes(143360, static_cast<char>(0xE5)); }, {"BIRDS"},
+         "DISK.po: not a ProDOS volume: block 2 holds no volume directory header"},
+        {"DOS order of another size", "DISK.do", [] { return bytes(1000, '\0'); }, {"BIRDS"},
+         "DISK.do: a DOS-order image must be 143360 bytes (140k), not 1000"},
+        {"no 2IMG header", "DISK.2mg", test_volume, {"BIRDS"}, "DISK.2mg: not a 2IMG image: no 2IMG header"},
+        {"name there without --replace", "DISK.po", test_volume, {"DOCS"},
+         "DISK.po: DOCS is already on the volume (--replace replaces it)"},
+        {"name of a file", "DISK.po", test_volume, {"--replace", "README"},
+         "DISK.po: README is a file on the volume, not a subdirectory"},
+        {"does not fit", "DISK.po", test_volume, {"HUNDRED"},
+         "DISK.po: does not fit: the libraries need 513 blocks, and 252 are free"},
+        {"volume directory full", "DISK.po", [] { return make_prodos_test_volume(true).image; }, {"BIRDS"},
+         "DISK.po: the volume directory is full: no entry is left for BIRDS"},
+    };
+    put_library("BIRDS", graphics(20, 3), names(bird_names));
+    put_library("DOCS", graphics(20, 3), names(bird_names));
+    put_library("README", graphics(20, 3), names(bird_names));
+    std::vector<std::string> hundred;
+    for (int n = 1; n <= 100; ++n)
+        hundred.push_back(std::to_string(n).insert(0, 1, 'N'));
+    put_library("HUNDRED", graphics(1, 100), names(hundred)); // 12 pages, 100 MiniPix files, 9 directory blocks
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bytes image = c.image();
+        put(c.disk, image);
+        std::vector<std::string> args = {"--add-to", c.disk};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        run_result r = disk(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, console("vantrel-disk: " + c.err + "\n"));
+        std::map<std::string, bytes> expected = inputs;
+        expected[c.disk] = image;
+        EXPECT_TRUE(files() == expected);
+        fs::remove(work / c.disk);
+    }
+}
+
+TEST_F(DiskAddRun, UsageErrors)
+{
+    put_library("BIRDS", graphics(20, 3), names(bird_names));
+    const std::string usage = "usage: vantrel-disk [-o IMAGE] [-s SIZE] LIBRARY...\n"
+                              "       vantrel-disk --add-to DISK [--replace] LIBRARY...\n"
+                              "       vantrel-disk --help | --version\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--add-to", "DISK.img", "BIRDS"},
+         "vantrel-disk: DISK.img: not a disk image name: it must end in .po, .hdv, .2mg, .do or .dsk\n"},
+        {{"--replace", "BIRDS"}, "vantrel-disk: --replace: only with --add-to\n"},
+        {{"--add-to=DISK.po", "-s", "140k", "BIRDS"}, "vantrel-disk: --add-to: not with -o or -s: the disk is there already\n"},
+        {{"BIRDS", "--add-to"}, "vantrel-disk: --add-to: needs an argument\n"},
+        {{"--add-to", "DISK.po"}, ""},
+    };
+    for (const auto& [args, err] : cases) {
+        run_result r = disk(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, console(err + usage)) << args[0];
+    }
+    EXPECT_EQ(files(), inputs);
+}
+
+TEST_F(DiskAddRun, MissingDiskIsReportedWithTheSystemsReason)
+{
+    put_library("BIRDS", graphics(20, 3), names(bird_names));
+    run_result r = disk({"--add-to", "NONE.po", "BIRDS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, console("vantrel-disk: NONE.po: " + std::string(std::strerror(ENOENT)) + "\n"));
+    EXPECT_EQ(files(), inputs);
+}
+
+} // namespace
+} // namespace e2e

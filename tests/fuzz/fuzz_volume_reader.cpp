@@ -1,0 +1,111 @@
+// Fuzz target over the ProDOS volume reader and what trusts it: the input is
+// taken as a disk image in each container, and as the blocks of a volume.
+// A volume the reader takes must give every file's bytes, be found again
+// by every path it lists, and stay a volume the reader takes once a
+// subdirectory has been added to it, with that subdirectory in it and
+// every old file's bytes as they were.
+#include "prodos/image_container.h"
+#include "prodos/volume_reader.h"
+#include "prodos/volume_update.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+using bytes = std::vector<unsigned char>;
+
+void check_entries(std::span<const unsigned char> blocks, const prodos_volume_view& volume,
+                   const std::vector<prodos_read_entry>& entries, const std::string& prefix,
+                   std::vector<std::pair<std::string, bytes>>& files)
+{
+    for (const prodos_read_entry& e : entries) {
+        const std::string path = prefix + e.name;
+        check(prodos_find_entry(volume, path) == &e);
+        check(e.blocks.size() == e.blocks_used);
+        for (std::uint16_t b : e.blocks)
+            check(b < volume.total_blocks && !prodos_block_is_free(blocks, volume, b));
+        if (e.is_directory()) {
+            check_entries(blocks, volume, e.entries, path + "/", files);
+        } else {
+            bytes data;
+            check(prodos_read_file(blocks, e, data) == 0);
+            check(data.size() == e.eof);
+            files.emplace_back(path, std::move(data));
+        }
+    }
+}
+
+void check_volume(std::span<const unsigned char> blocks)
+{
+    prodos_volume_view volume;
+    std::string reason;
+    if (prodos_read_volume(blocks, volume, reason) != 0) {
+        check(!reason.empty());
+        return;
+    }
+    check(volume.free_blocks < volume.total_blocks);
+    std::vector<std::pair<std::string, bytes>> files;
+    check_entries(blocks, volume, volume.entries, "", files);
+
+    // A subdirectory of two files, replacing one of its name.
+    static const bytes page(8192, 0x2A);
+    static const bytes small(576, 0x55);
+    std::vector<prodos_entry> add{prodos_directory("FUZZ.ADDED", {0x1234, 0x0506})};
+    add[0].entries.push_back(prodos_file("SET.A", 6, 0x2000, {}, page));
+    add[0].entries.push_back(prodos_file("SMALL", 6, 0x5800, {}, small));
+    bytes changed(blocks.begin(), blocks.end());
+    prodos_add_outcome outcome;
+    if (prodos_add_directories(changed, volume, add, true, outcome) != 0) {
+        check(bytes(blocks.begin(), blocks.end()) == changed);
+        return;
+    }
+    prodos_volume_view after;
+    check(prodos_read_volume(changed, after, reason) == 0);
+    check(after.total_blocks - after.free_blocks == outcome.blocks_used);
+    const prodos_read_entry* added = prodos_find_entry(after, "FUZZ.ADDED/SET.A");
+    check(added != nullptr);
+    bytes data;
+    check(prodos_read_file(changed, *added, data) == 0 && data == page);
+    for (const auto& [path, old] : files) {
+        if (path.rfind("FUZZ.ADDED/", 0) == 0)
+            continue;
+        const prodos_read_entry* e = prodos_find_entry(after, path);
+        check(e != nullptr);
+        check(prodos_read_file(changed, *e, data) == 0 && data == old);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const unsigned char> input(data, size);
+    for (prodos_container container : {prodos_container::blocks, prodos_container::two_img,
+                                       prodos_container::dos_order, prodos_container::dos_order_or_blocks}) {
+        prodos_image_layout layout;
+        bytes blocks;
+        std::string reason;
+        if (prodos_unpack_image(input, container, layout, blocks, reason) != 0) {
+            check(!reason.empty());
+            continue;
+        }
+        check(layout.offset + layout.length <= size && blocks.size() == layout.length);
+        bytes packed;
+        prodos_pack_image(input, layout, blocks, packed);
+        check(packed == bytes(input.begin(), input.end()));
+        if (container == prodos_container::blocks)
+            check_volume(blocks);
+    }
+    // Any input as whole blocks, cut to them.
+    check_volume(input.first(size / prodos_block_size * prodos_block_size));
+    return 0;
+}
