@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -374,4 +375,23 @@ char platform_directory_separator()
 bool platform_is_device_name(const char*)
 {
     return false;
+}
+
+int platform_list_directory(const char* path, void (*each)(void* context, const char* name), void* context)
+{
+    DIR* directory = opendir(path);
+    if (directory == nullptr)
+        return -1;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(directory);
+        if (entry == nullptr)
+            break;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            each(context, entry->d_name);
+    }
+    int error = errno;
+    closedir(directory);
+    errno = error;
+    return error == 0 ? 0 : -1;
 }
