@@ -664,13 +664,9 @@ int import_picture_or_refuse(import_state& state, const char* file)
                      "vantrel made, text art or a picture (PNG, GIF, BMP, PNM, JPEG)");
         return 1;
     case picture_outcome::too_large:
-        if (result.width > 0)
-            std::snprintf(text, sizeof text,
-                          "a picture of %d x %d pixels is too large (at most %d pixels a side and %lld in all)",
-                          result.width, result.height, picture_side_limit, picture_pixels_limit);
-        else
-            std::snprintf(text, sizeof text, "a picture too large (at most %d pixels a side and %lld in all)",
-                          picture_side_limit, picture_pixels_limit);
+        std::snprintf(text, sizeof text,
+                      "a picture of %d x %d pixels is too large (at most %d pixels a side and %lld in all)",
+                      result.width, result.height, picture_side_limit, picture_pixels_limit);
         console_note(*state.out, file, text);
         return 1;
     case picture_outcome::corrupt:
@@ -782,13 +778,9 @@ int read_existing(import_state& state, const library_paths& paths)
     return 0;
 }
 
-// Writes a file of the library whole, unless it would replace an input.
+// Writes a file of the library whole.
 int write_library_file(import_state& state, const char* path, const growing& bytes)
 {
-    if (is_input(state, path)) {
-        console_note(*state.out, path, "is one of the input files; not replaced");
-        return -1;
-    }
     if (platform_check_replaceable(path) != 0 ||
         platform_write_file_whole(path, bytes.size == 0 ? "" : static_cast<const void*>(bytes.data), bytes.size) != 0) {
         console_report(*state.out, path, errno);
@@ -856,6 +848,11 @@ int run_vantrel_import(int argc, char** argv, console& out)
     if (status == 0 || state.added > 0) {
         if (state.added == 0) {
             console_note(out, paths.dat, "no graphics imported; nothing written");
+            status = 1;
+        } else if (is_input(state, paths.nam) || is_input(state, paths.dat)) {
+            // Neither file is written when either would replace an input.
+            console_note(out, is_input(state, paths.nam) ? paths.nam : paths.dat,
+                         "is one of the input files; not replaced");
             status = 1;
         } else if (write_library_file(state, paths.nam, state.nam) != 0 ||
                    write_library_file(state, paths.dat, state.dat) != 0) {

@@ -8,18 +8,11 @@
 #include <cmath>
 #include <string_view>
 
-static_assert(picture_side_limit <= 16384, "stb_image is built to refuse larger pictures");
-
 namespace {
 
 double srgb_to_linear(double c)
 {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double linear_to_srgb(double l)
-{
-    return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
 }
 
 // The linear light of each 8-bit sRGB value, weighed as each channel's
@@ -151,6 +144,9 @@ void levels_to_graphic(const graphic_levels& levels, const fitted_area& area, co
     static constexpr share floyd_steinberg[] = {{1, 0, 7 / 16.0}, {-1, 1, 3 / 16.0}, {0, 1, 5 / 16.0}, {1, 1, 1 / 16.0}};
     static constexpr share atkinson[] = {{1, 0, 1 / 8.0},  {2, 0, 1 / 8.0}, {-1, 1, 1 / 8.0},
                                          {0, 1, 1 / 8.0},  {1, 1, 1 / 8.0}, {0, 2, 1 / 8.0}};
+    // A level is below the threshold exactly when its linear light is below
+    // the threshold's, which needs no conversion back and gives no ties.
+    const double threshold = srgb_to_linear(options.threshold / 255.0);
     const share* shares = options.dither == dither_mode::atkinson ? atkinson : floyd_steinberg;
     const int share_count = options.dither == dither_mode::atkinson ? 6 : 4;
 
@@ -158,7 +154,7 @@ void levels_to_graphic(const graphic_levels& levels, const fitted_area& area, co
         for (int x = area.x; x < area.x + area.width; ++x) {
             bool ink;
             if (options.dither == dither_mode::none) {
-                ink = 255.0 * linear_to_srgb(work[y][x]) < options.threshold;
+                ink = work[y][x] < threshold;
             } else {
                 double level = work[y][x];
                 ink = level < 0.5;
@@ -185,20 +181,19 @@ bool is_picture(const unsigned char* bytes, std::size_t size)
 }
 
 picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, const picture_options& options,
-                                  graphic_record& record)
+                                  graphic_record& record, long long pixel_limit)
 {
     picture_result result;
     int channels = 0;
     if (size > INT_MAX ||
         stbi_info_from_memory(bytes, static_cast<int>(size), &result.width, &result.height, &channels) == 0) {
-        // stb_image refuses a header past its own limit, which is ours.
-        const char* reason = stbi_failure_reason();
-        result.outcome = reason != nullptr && std::string_view(reason) == "too large" ? picture_outcome::too_large
-                                                                                      : picture_outcome::not_picture;
+        // stb_image reads headers of up to 2^24 pixels a side, past
+        // which a picture is no picture to it.
+        result.outcome = picture_outcome::not_picture;
         return result;
     }
     if (result.width > picture_side_limit || result.height > picture_side_limit ||
-        static_cast<long long>(result.width) * result.height > picture_pixels_limit) {
+        static_cast<long long>(result.width) * result.height > pixel_limit) {
         result.outcome = picture_outcome::too_large;
         return result;
     }

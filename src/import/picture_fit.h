@@ -31,7 +31,7 @@ enum class dither_mode { none, floyd_steinberg, atkinson };
 struct picture_options {
     fit_mode fit = fit_mode::contain;
     dither_mode dither = dither_mode::none;
-    int threshold = 128; // --dither none: ink where the level, sRGB-encoded 0..255, is below it
+    int threshold = 128; // --dither none: ink where the level is below that of the sRGB value 0..255
     bool invert = false; // ink and paper swapped within the picture
 };
 
@@ -79,6 +79,7 @@ struct picture_result {
 bool is_picture(const unsigned char* bytes, std::size_t size);
 
 // Decodes the picture in bytes and makes it into record. The size is
-// checked against the limits before anything is decoded.
+// checked against the limits before anything is decoded (a smaller pixel
+// limit may be given).
 picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, const picture_options& options,
-                                  graphic_record& record);
+                                  graphic_record& record, long long pixel_limit = picture_pixels_limit);

@@ -9,5 +9,4 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_PNM
 #define STBI_ONLY_JPEG
-#define STBI_MAX_DIMENSIONS 16384
 #include <stb_image.h>
