@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -33,22 +35,27 @@ void fill_tables(channel_tables& tables)
     }
 }
 
-// One source pixel's level: its luminance over white paper, inverted first
-// when asked.
-double pixel_level(const unsigned char* p, const channel_tables& tables, bool invert)
+// One source pixel's level, of 1 to 4 channels (grey, grey and alpha, RGB,
+// RGBA): its luminance over white paper, inverted first when asked.
+double pixel_level(const unsigned char* p, int channels, const channel_tables& tables, bool invert)
 {
-    double y = tables.red[p[0]] + tables.green[p[1]] + tables.blue[p[2]];
+    const bool colour = channels >= 3;
+    double y = colour ? tables.red[p[0]] + tables.green[p[1]] + tables.blue[p[2]]
+                      : tables.red[p[0]] + tables.green[p[0]] + tables.blue[p[0]];
     if (y > 1.0)
         y = 1.0;
     if (invert)
         y = 1.0 - y;
-    double alpha = p[3] / 255.0;
-    return alpha * y + (1.0 - alpha);
+    if (channels == 2 || channels == 4) {
+        double alpha = p[channels - 1] / 255.0;
+        return alpha * y + (1.0 - alpha);
+    }
+    return y;
 }
 
 } // namespace
 
-int fit_picture(const unsigned char* rgba, int width, int height, const picture_options& options,
+int fit_picture(const unsigned char* pixels, int width, int height, int channels, const picture_options& options,
                 graphic_levels& levels, fitted_area& area)
 {
     // The source rectangle, in source pixels, mapped onto area.
@@ -85,12 +92,49 @@ int fit_picture(const unsigned char* rgba, int width, int height, const picture_
     }
     }
 
+    // Each graphic column's source columns and their weights, the part of
+    // each that falls inside it; likewise each row's, found as it comes.
+    const std::size_t weight_room = static_cast<std::size_t>(width) + 2 * graphic_width + 2;
+    std::unique_ptr<double[]> memory(new (std::nothrow) double[weight_room + static_cast<std::size_t>(width)]);
+    if (memory == nullptr)
+        return -2;
+    double* column_weights = memory.get();
+    double* row_levels = memory.get() + weight_room;
+    int first_columns[graphic_width];
+    int column_counts[graphic_width];
+    int weight_starts[graphic_width];
+    double column_totals[graphic_width];
+    const double step_x = sw / area.width;
+    const double step_y = sh / area.height;
+    std::size_t used = 0;
+    for (int j = 0; j < area.width; ++j) {
+        const double x0 = sx + j * step_x;
+        const double x1 = sx + (j + 1) * step_x;
+        int first = static_cast<int>(std::floor(x0));
+        int end = static_cast<int>(std::ceil(x1));
+        if (end > width)
+            end = width;
+        if (end <= first)
+            end = first + 1 <= width ? first + 1 : first;
+        first_columns[j] = first;
+        column_counts[j] = end - first;
+        weight_starts[j] = static_cast<int>(used);
+        column_totals[j] = 0;
+        for (int c = first; c < end && used < weight_room; ++c) {
+            double w = std::fmin(x1, c + 1.0) - std::fmax(x0, double(c));
+            column_weights[used++] = w > 0 ? w : 0;
+            column_totals[j] += w > 0 ? w : 0;
+        }
+        if (used >= weight_room)
+            column_counts[j] = static_cast<int>(used) - weight_starts[j];
+    }
+    const int first_source_column = first_columns[0];
+    const int end_source_column = first_columns[area.width - 1] + column_counts[area.width - 1];
+
     channel_tables tables;
     fill_tables(tables);
     for (double& level : levels)
         level = 1.0;
-    const double step_x = sw / area.width;
-    const double step_y = sh / area.height;
     for (int i = 0; i < area.height; ++i) {
         const double y0 = sy + i * step_y;
         const double y1 = sy + (i + 1) * step_y;
@@ -98,29 +142,29 @@ int fit_picture(const unsigned char* rgba, int width, int height, const picture_
         int end_row = static_cast<int>(std::ceil(y1));
         if (end_row > height)
             end_row = height;
-        for (int j = 0; j < area.width; ++j) {
-            const double x0 = sx + j * step_x;
-            const double x1 = sx + (j + 1) * step_x;
-            int first_column = static_cast<int>(std::floor(x0));
-            int end_column = static_cast<int>(std::ceil(x1));
-            if (end_column > width)
-                end_column = width;
-            double sum = 0;
-            double weights = 0;
-            for (int r = first_row; r < end_row; ++r) {
-                double wy = std::fmin(y1, r + 1.0) - std::fmax(y0, double(r));
-                if (wy <= 0)
-                    continue;
-                const unsigned char* row = rgba + 4 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(width));
-                for (int c = first_column; c < end_column; ++c) {
-                    double wx = std::fmin(x1, c + 1.0) - std::fmax(x0, double(c));
-                    if (wx <= 0)
-                        continue;
-                    sum += wx * wy * pixel_level(row + 4 * c, tables, options.invert);
-                    weights += wx * wy;
-                }
+        double sums[graphic_width] = {};
+        double row_total = 0;
+        for (int r = first_row; r < end_row; ++r) {
+            double wy = std::fmin(y1, r + 1.0) - std::fmax(y0, double(r));
+            if (wy <= 0)
+                continue;
+            row_total += wy;
+            const unsigned char* row =
+                pixels + static_cast<std::size_t>(channels) * static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+            for (int c = first_source_column; c < end_source_column; ++c)
+                row_levels[c] = pixel_level(row + channels * c, channels, tables, options.invert);
+            for (int j = 0; j < area.width; ++j) {
+                const double* w = column_weights + weight_starts[j];
+                const double* v = row_levels + first_columns[j];
+                double sum = 0;
+                for (int k = 0; k < column_counts[j]; ++k)
+                    sum += w[k] * v[k];
+                sums[j] += wy * sum;
             }
-            levels[(area.y + i) * graphic_width + area.x + j] = weights > 0 ? sum / weights : 1.0;
+        }
+        for (int j = 0; j < area.width; ++j) {
+            double total = row_total * column_totals[j];
+            levels[(area.y + i) * graphic_width + area.x + j] = total > 0 ? sums[j] / total : 1.0;
         }
     }
     return 0;
@@ -205,8 +249,9 @@ picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, 
     }
     int width = 0;
     int height = 0;
-    unsigned char* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
-    if (rgba == nullptr) {
+    // In the picture's own channels, which spares a conversion.
+    unsigned char* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 0);
+    if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();
         result.reason = reason != nullptr ? reason : "unreadable";
         result.outcome = std::string_view(result.reason) == "outofmem" ? picture_outcome::no_memory
@@ -215,10 +260,14 @@ picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, 
     }
     graphic_levels levels;
     fitted_area area;
-    int fitted = width == result.width && height == result.height
-                     ? fit_picture(rgba, width, height, options, levels, area)
+    int fitted = width == result.width && height == result.height && channels >= 1 && channels <= 4
+                     ? fit_picture(pixels, width, height, channels, options, levels, area)
                      : -1;
-    stbi_image_free(rgba);
+    stbi_image_free(pixels);
+    if (fitted == -2) {
+        result.outcome = picture_outcome::no_memory;
+        return result;
+    }
     if (fitted != 0) {
         result.outcome = picture_outcome::corrupt;
         result.reason = "its size changed while decoding";

@@ -46,10 +46,10 @@ struct fitted_area {
 // Grey levels of the 88 x 52 graphic pixels, row by row.
 using graphic_levels = double[graphic_height * graphic_width];
 
-// Fits a decoded picture of width x height RGBA pixels (8 bits each) into
-// levels. Gives -1 for fit_mode::none when the size is not 88 x 52 times a
-// whole number.
-int fit_picture(const unsigned char* rgba, int width, int height, const picture_options& options,
+// Fits a decoded picture of width x height pixels into levels: channels
+// bytes a pixel, 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA. Gives -1 for fit_mode::none when the size is not 88 x 52 times a
+// whole number, -2 when memory runs out.
+int fit_picture(const unsigned char* pixels, int width, int height, int channels, const picture_options& options,
                 graphic_levels& levels, fitted_area& area);
 
 // Turns the levels of area into ink and paper as options say; outside it

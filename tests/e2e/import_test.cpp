@@ -61,6 +61,21 @@ bytes png_rgba(int width, int height, const std::function<std::array<int, 4>(int
     return file;
 }
 
+// A picture of 1 to 4 channels as a PNG file; pixel gives its channels.
+bytes png_channels(int width, int height, int channels, const std::function<std::array<int, 4>(int, int)>& pixel)
+{
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::array<int, 4> p = pixel(x, y);
+            for (int c = 0; c < channels; ++c)
+                pixels.push_back(static_cast<unsigned char>(p[static_cast<std::size_t>(c)]));
+        }
+    bytes file;
+    stbi_write_png_to_func(add_png_bytes, &file, width, height, channels, pixels.data(), width * channels);
+    return file;
+}
+
 // A record drawn from a predicate: ink where ink(x, y).
 bytes record_of(const std::function<bool(int, int)>& ink)
 {
@@ -333,6 +348,21 @@ TEST_F(ImportRun, TransparentPixelsArePaper)
         }));
     EXPECT_EQ(imported("pic.png", {"--fit", "none"}), record_of([](int x, int y) { return x < 44 && y < 40; }));
     EXPECT_EQ(imported("pic.png", {"--fit", "none", "--invert"}), bytes(572, '\0'));
+}
+
+TEST_F(ImportRun, ColoursAreWeighedByTheirLuminance)
+{
+    // Red, green and blue in linear light are 0.2126, 0.7152 and 0.0722 of
+    // white; the threshold 128 is 0.2159: red and blue ink, green paper.
+    put("rgb.png", png_channels(88, 52, 3, [](int x, int) -> std::array<int, 4> {
+            return x < 30 ? std::array<int, 4>{255, 0, 0, 0}
+                          : x < 60 ? std::array<int, 4>{0, 255, 0, 0} : std::array<int, 4>{0, 0, 255, 0};
+        }));
+    EXPECT_EQ(imported("rgb.png", {"--fit", "none"}), record_of([](int x, int) { return x < 30 || x >= 60; }));
+    EXPECT_EQ(imported("rgb.png", {"--fit", "none", "--threshold", "120"}), record_of([](int x, int) { return x >= 60; }));
+    // Grey and alpha: black, transparent in the lower half.
+    put("ga.png", png_channels(88, 52, 2, [](int, int y) { return std::array<int, 4>{0, y < 26 ? 255 : 0, 0, 0}; }));
+    EXPECT_EQ(imported("ga.png", {"--fit", "none"}), record_of([](int, int y) { return y < 26; }));
 }
 
 TEST_F(ImportRun, PictureNamesAreMadeAsVantrelGivesThemBack)
