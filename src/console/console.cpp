@@ -107,3 +107,15 @@ bool console_flush(console& out)
     return out.output_error == 0;
 }
 
+
+void console_usage_error(console& out, const char* name, const char* reason, const char* usage_line)
+{
+    if (name != nullptr) {
+        console_note(out, name, reason);
+    } else {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s: %s", out.program, reason);
+        console_error_line(out, line);
+    }
+    console_error_line(out, usage_line);
+}

@@ -24,6 +24,10 @@ void console_line(console& out, const char* text);
 // A line of text and a newline on standard error, as it is.
 void console_error_line(console& out, const char* text);
 
+// A usage error: "PROGRAM: NAME: reason" (or "PROGRAM: reason" when name is
+// null) and then the usage line, on standard error.
+void console_usage_error(console& out, const char* name, const char* reason, const char* usage_line);
+
 // "PROGRAM: NAME: reason" on standard error.
 void console_report(console& out, const char* name, int error_number);
 

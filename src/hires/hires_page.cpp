@@ -108,3 +108,29 @@ void plot_graphic(page_image& page, std::int32_t position, const graphic_record&
         draw_row(area + line[1], row + graphic_row_bytes);
     }
 }
+
+void read_graphic(const page_image& page, std::int32_t position, graphic_record& record)
+{
+    if (position < 0 || position >= grid_positions) {
+        record.fill(0xFF);
+        return;
+    }
+    const std::int32_t first_line = grid_origin[position].y;
+    const unsigned char* area = page.data() + column_byte(0, position);
+    unsigned char* row = record.data();
+    for (int r = 0; r < graphic_height; ++r, row += graphic_row_bytes) {
+        // The area row's 91 bits, pixel 0 first, as one number read from
+        // its 13 bytes of seven bits each.
+        const unsigned char* line = area + line_offset[first_line + r];
+        unsigned char bits[graphic_width];
+        for (int k = 0, column = 0; column < graphic_width; ++k)
+            for (int i = 0; i < 7 && column < graphic_width; ++i, ++column)
+                bits[column] = static_cast<unsigned char>((line[k] >> i & 1) ^ 1);
+        for (int b = 0; b < graphic_row_bytes; ++b) {
+            unsigned value = 0;
+            for (int i = 0; i < 8; ++i)
+                value = value << 1 | bits[8 * b + i];
+            row[b] = static_cast<unsigned char>(value);
+        }
+    }
+}

@@ -93,6 +93,14 @@ void clear_page(page_image& page);
 // other position draws nothing.
 void plot_graphic(page_image& page, std::int32_t position, const graphic_record& record);
 
+// Reads back the record drawn at grid position 0..8: each graphic pixel is
+// paper (record bit 0) where its page bit is set and ink where it is clear.
+// Bit 7, the three pixel columns between areas and the lines between rows
+// are not looked at, so that read_graphic(plot_graphic(record)) is record
+// on a page cleared first. Any other position gives a record of all ink,
+// as a place nothing was drawn into reads.
+void read_graphic(const page_image& page, std::int32_t position, graphic_record& record);
+
 // Whether pixel column x (0..279) of line y (0..191) is lit.
 constexpr bool page_pixel(const page_image& page, int x, int y)
 {

@@ -195,6 +195,11 @@ int platform_make_directory(const char* path);
 // system's reason otherwise.
 int platform_check_directory(const char* path);
 
+// Calls each(context, name) for every entry of the directory at path but
+// "." and "..", in the order the system gives them, names in UTF-8. Gives 0,
+// or -1 with errno when the directory cannot be read.
+int platform_list_directory(const char* path, void (*each)(void* context, const char* name), void* context);
+
 // Whether c ends a directory part of a path on this platform.
 bool platform_is_directory_separator(char c);
 

@@ -719,3 +719,22 @@ bool platform_is_device_name(const char*)
 {
     return false;
 }
+
+int platform_list_directory(const char* path, void (*each)(void* context, const char* name), void* context)
+{
+    DIR* directory = opendir(path);
+    if (directory == nullptr)
+        return -1;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(directory);
+        if (entry == nullptr)
+            break;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            each(context, entry->d_name);
+    }
+    int error = errno;
+    closedir(directory);
+    errno = error;
+    return error == 0 ? 0 : -1;
+}

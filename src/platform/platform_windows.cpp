@@ -774,3 +774,31 @@ int platform_check_replaceable(const char* path, platform_file_id* standing)
     }
     return 0;
 }
+
+int platform_list_directory(const char* path, void (*each)(void* context, const char* name), void* context)
+{
+    char pattern[platform_path_size];
+    int length = std::snprintf(pattern, sizeof pattern, "%s\\*", path);
+    if (length < 0 || length >= static_cast<int>(sizeof pattern)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    wide_path wide = widen(pattern);
+    if (!wide.ok)
+        return -1;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide.text, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : GetLastError() == ERROR_DIRECTORY ? ENOTDIR : EACCES;
+        return -1;
+    }
+    do {
+        char name[4 * MAX_PATH];
+        if (WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) <= 0)
+            continue;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            each(context, name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return 0;
+}

@@ -14,14 +14,7 @@ const char png_usage_line[] = "usage: vantrel-png [-o OUT.png] [--scale N] FILE.
 
 void png_usage_error(console& out, const char* name, const char* reason)
 {
-    if (name != nullptr) {
-        console_note(out, name, reason);
-    } else {
-        char line[128];
-        std::snprintf(line, sizeof line, "%s: %s", out.program, reason);
-        console_error_line(out, line);
-    }
-    console_error_line(out, png_usage_line);
+    console_usage_error(out, name, reason, png_usage_line);
 }
 
 } // namespace

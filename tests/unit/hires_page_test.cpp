@@ -235,3 +235,80 @@ TEST(PagePixel, ReadsTheLitBitsOfALine)
 }
 
 } // namespace
+
+namespace {
+
+graphic_record random_record(std::mt19937& random)
+{
+    graphic_record record;
+    for (unsigned char& byte : record)
+        byte = static_cast<unsigned char>(random() & 0xFF);
+    return record;
+}
+
+// Every bit of page that belongs to no graphic area at all is lit or
+// cleared, bit 7 of every byte among them, so that a reader that strays into
+// the columns between areas, the lines between rows or bit 7 is seen.
+void scribble_outside_areas(page_image& page, bool lit)
+{
+    for (int y = 0; y < page_lines; ++y)
+        for (int x = 0; x < page_columns; ++x) {
+            bool inside = false;
+            for (const grid_point& origin : grid_origin)
+                inside = inside || (x >= origin.x && x < origin.x + graphic_width && y >= origin.y &&
+                                    y < origin.y + graphic_height);
+            unsigned char& byte = page[static_cast<std::size_t>(line_offset[y] + x / 7)];
+            if (!inside)
+                byte = static_cast<unsigned char>(lit ? byte | 1 << (x % 7) : byte & ~(1 << (x % 7)));
+            byte = static_cast<unsigned char>(lit ? byte | 0x80 : byte & 0x7F);
+        }
+}
+
+} // namespace
+
+TEST(ReadGraphic, GivesBackEveryRecordPlottedAtEveryPosition)
+{
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 40; ++round) {
+        std::array<graphic_record, grid_positions> records;
+        page_image page;
+        clear_page(page);
+        for (int p = 0; p < grid_positions; ++p) {
+            records[static_cast<std::size_t>(p)] = random_record(random);
+            plot_graphic(page, p, records[static_cast<std::size_t>(p)]);
+        }
+        if (round % 2 == 1)
+            scribble_outside_areas(page, round % 4 == 1);
+        for (int p = 0; p < grid_positions; ++p) {
+            graphic_record back;
+            back.fill(0x5A);
+            read_graphic(page, p, back);
+            EXPECT_EQ(back, records[static_cast<std::size_t>(p)]) << "round " << round << ", position " << p;
+        }
+    }
+}
+
+TEST(ReadGraphic, ReadsEachPixelFromThePageBitTheLayoutGives)
+{
+    // A page with one lit pixel in each area: the pixel (x, y) of area p
+    // lit makes that record bit paper (0), every other bit ink (1).
+    page_image page;
+    clear_page(page);
+    const int xs[grid_positions] = {0, 7, 8, 13, 55, 56, 63, 86, 87};
+    const int ys[grid_positions] = {0, 51, 1, 25, 2, 50, 3, 49, 26};
+    for (int p = 0; p < grid_positions; ++p) {
+        int x = grid_origin[p].x + xs[p];
+        int y = grid_origin[p].y + ys[p];
+        page[static_cast<std::size_t>(layout::line_start(y) + x / 7)] |= static_cast<unsigned char>(1 << (x % 7));
+    }
+    for (int p = 0; p < grid_positions; ++p) {
+        graphic_record back;
+        read_graphic(page, p, back);
+        graphic_record expected = filled(0xFF);
+        expected[static_cast<std::size_t>(ys[p] * 11 + xs[p] / 8)] &= static_cast<unsigned char>(~(0x80 >> (xs[p] % 8)));
+        EXPECT_EQ(back, expected) << "position " << p;
+    }
+    graphic_record outside;
+    read_graphic(page, 9, outside);
+    EXPECT_EQ(outside, filled(0xFF));
+}

@@ -1,0 +1,28 @@
+// The messages of vantrel-import.
+#pragma once
+
+#include "console/console.h"
+
+// The help text and the version, on standard output.
+void say_import_help(console& out);
+void say_import_version(console& out);
+
+// A usage error on standard error: "vantrel-import: NAME: reason" (or the
+// reason alone when name is null), then the usage line.
+void say_import_usage_error(console& out, const char* name, const char* reason);
+
+// A graphic imported, on standard output: where it came from, the name
+// its .NAM record gives, its number in the library and its place ("A3", or
+// "-" past the 291st). renamed_from is the name as found when it had to
+// change, or null.
+void say_import_graphic(console& out, const char* source, const char* name, long long number, const char* place,
+                        const char* renamed_from);
+
+// An all-paper place of a page, left out.
+void say_import_blank_left_out(console& out, const char* source);
+
+// The library written: its files, its graphics and how many are new.
+void say_import_written(console& out, const char* dat_path, const char* nam_path, long long graphics, long long added);
+
+// A library of more than 291 graphics: what vantrel and vantrel-disk do with it.
+void say_import_past_sequence(console& out, const char* dat_path, long long graphics);

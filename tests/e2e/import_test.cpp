@@ -1,0 +1,570 @@
+// End-to-end runs of vantrel-import. The main checks are round trips
+// through the other programs: a library converted by vantrel and imported
+// back is the library again, and a MiniPix file drawn by vantrel-png and
+// imported back is its record. Pictures are made here pixel by pixel, as
+// PGM files written by hand or PNG files written by stb_image_write, and
+// the expected graphics are worked out here: the dithered ones by an
+// error diffusion written from the published weights.
+#include "e2e_support.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace e2e {
+namespace {
+
+const std::string import_usage_line =
+    "usage: vantrel-import [-o LIBRARY] [--append] [--keep-blank] [--fit MODE] [--dither MODE] [--threshold N] "
+    "[--invert] [--name NAME] FILE...\n";
+
+std::string import_note(const std::string& name, const std::string& reason)
+{
+    return console("vantrel-import: " + name + ": " + reason + "\n");
+}
+
+std::string path_in(const std::string& directory, const std::string& name)
+{
+    return in_directory(directory, name);
+}
+
+// A grey picture as a binary PGM file (P5), level 0 black to 255 white.
+bytes pgm(int width, int height, const std::function<int(int, int)>& level)
+{
+    bytes file = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            file += static_cast<char>(level(x, y));
+    return file;
+}
+
+void add_png_bytes(void* context, void* data, int size)
+{
+    static_cast<bytes*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+// An RGBA picture as a PNG file; rgba gives the four channels of a pixel.
+bytes png_rgba(int width, int height, const std::function<std::array<int, 4>(int, int)>& rgba)
+{
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c : rgba(x, y))
+                pixels.push_back(static_cast<unsigned char>(c));
+    bytes file;
+    stbi_write_png_to_func(add_png_bytes, &file, width, height, 4, pixels.data(), width * 4);
+    return file;
+}
+
+// A picture of 1 to 4 channels as a PNG file; pixel gives its channels.
+bytes png_channels(int width, int height, int channels, const std::function<std::array<int, 4>(int, int)>& pixel)
+{
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::array<int, 4> p = pixel(x, y);
+            for (int c = 0; c < channels; ++c)
+                pixels.push_back(static_cast<unsigned char>(p[static_cast<std::size_t>(c)]));
+        }
+    bytes file;
+    stbi_write_png_to_func(add_png_bytes, &file, width, height, channels, pixels.data(), width * channels);
+    return file;
+}
+
+// A record drawn from a predicate: ink where ink(x, y).
+bytes record_of(const std::function<bool(int, int)>& ink)
+{
+    bytes record(572, '\0');
+    for (int y = 0; y < 52; ++y)
+        for (int x = 0; x < 88; ++x)
+            if (ink(x, y))
+                record[static_cast<std::size_t>(y * 11 + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+    return record;
+}
+
+// The sRGB transfer function, from its published definition.
+double linear(int level)
+{
+    double c = level / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+struct weight {
+    int dx;
+    int dy;
+    double share;
+};
+
+// Error diffusion of 88 x 52 levels in linear light with the given weights,
+// scanning each row left to right: a pixel below one half is ink, the
+// difference from its colour spread onward, what falls off the edge lost.
+bytes diffused(const std::function<int(int, int)>& level, const std::vector<weight>& weights)
+{
+    std::vector<std::vector<double>> v(52, std::vector<double>(88));
+    for (int y = 0; y < 52; ++y)
+        for (int x = 0; x < 88; ++x)
+            v[y][x] = linear(level(x, y));
+    bytes record(572, '\0');
+    for (int y = 0; y < 52; ++y)
+        for (int x = 0; x < 88; ++x) {
+            bool ink = v[y][x] < 0.5;
+            double error = v[y][x] - (ink ? 0.0 : 1.0);
+            if (ink)
+                record[static_cast<std::size_t>(y * 11 + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+            for (const weight& w : weights) {
+                int nx = x + w.dx;
+                int ny = y + w.dy;
+                if (nx >= 0 && nx < 88 && ny < 52)
+                    v[ny][nx] += error * w.share;
+            }
+        }
+    return record;
+}
+
+// Floyd and Steinberg (1976): 7/16 right, 3/16 below left, 5/16 below,
+// 1/16 below right.
+const std::vector<weight> floyd_steinberg_weights = {{1, 0, 7 / 16.0}, {-1, 1, 3 / 16.0}, {0, 1, 5 / 16.0},
+                                                     {1, 1, 1 / 16.0}};
+// Atkinson: 1/8 to each of two right, three below and one two rows down.
+const std::vector<weight> atkinson_weights = {{1, 0, 1 / 8.0},  {2, 0, 1 / 8.0}, {-1, 1, 1 / 8.0},
+                                              {0, 1, 1 / 8.0},  {1, 1, 1 / 8.0}, {0, 2, 1 / 8.0}};
+
+// Levels that vary everywhere, so that no two dithers agree by chance.
+int varied_level(int x, int y)
+{
+    return (x * 37 + y * 91 + (x * y) % 17 * 13) % 256;
+}
+
+class ImportRun : public VantrelRun {
+protected:
+    run_result import(const std::vector<std::string>& args, const run_limits& limits = {})
+    {
+        return run_tool("vantrel-import", args, limits);
+    }
+
+    // Imports one picture file (already put) with options and gives its
+    // record.
+    bytes imported(const std::string& file, std::vector<std::string> options)
+    {
+        options.insert(options.end(), {"-o", "OUT", file});
+        run_result r = import(options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        return read_file(work / "OUT.DAT");
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Round trips
+
+struct round_trip_case {
+    const char* what;
+    int graphics;
+    bool names;
+    bool blank_graphic; // graphic 5 is all paper
+};
+
+TEST_F(ImportRun, VantrelDirectoryGivesTheLibraryBack)
+{
+    const round_trip_case cases[] = {
+        {"a short library", 12, true, false},
+        {"one graphic", 1, true, false},
+        {"a full page exactly", 9, true, false},
+        {"a library past the 291st", 300, true, false},
+        {"a library with an all-paper graphic", 20, true, true},
+        {"a library without names", 14, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        bytes dat;
+        bytes nam;
+        for (int i = 0; i < c.graphics; ++i) {
+            dat += (c.blank_graphic && i == 4) ? bytes(572, '\0') : graphic(i);
+            // Names vantrel turns into MiniPix names in every way it has.
+            const std::string forms[] = {"Heart ", "x-mas/tree", "PIC A", "rose #", "  dots"};
+            nam += name_record(forms[i % 5] + std::to_string(i));
+        }
+        put("ART.DAT", dat);
+        if (c.names)
+            put("ART.NAM", nam);
+        ASSERT_EQ(run({"ART"}).status, 0);
+        std::vector<std::string> args = {"-o", "BACK", "ART" + std::string(1, fs::path::preferred_separator)};
+        if (c.blank_graphic)
+            args.insert(args.begin(), "--keep-blank");
+        run_result r = import(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::size_t kept = static_cast<std::size_t>(c.graphics < 291 ? c.graphics : 291);
+        EXPECT_EQ(read_file(work / "BACK.DAT"), dat.substr(0, kept * 572));
+        const bytes back_nam = read_file(work / "BACK.NAM");
+        ASSERT_EQ(back_nam.size(), kept * 16);
+        if (c.names) {
+            // vantrel makes exactly the same files from the library back.
+            fs::rename(work / "ART", work / "FIRST");
+            ASSERT_EQ(run({"BACK"}).status, 0);
+            EXPECT_EQ(tree(work / "BACK"), tree(work / "FIRST"));
+        } else {
+            for (std::size_t i = 0; i < kept; ++i) {
+                std::string place = "SET." + std::string(1, set_letters[i / 9]) + "." + std::to_string(i % 9 + 1);
+                EXPECT_EQ(back_nam.substr(i * 16, 16), name_record(place)) << "graphic " << i + 1;
+            }
+        }
+    }
+}
+
+TEST_F(ImportRun, AllPaperPlacesAreLeftOutUnlessKept)
+{
+    const bytes blank(572, '\0');
+    put("ART.DAT", graphic(1) + blank + graphic(3));
+    put("ART.NAM", name_record("ONE") + name_record("BLANK") + name_record("THREE"));
+    ASSERT_EQ(run({"ART"}).status, 0);
+    run_result r = import({"-o", "BACK", "ART"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string set_a = path_in("ART", "SET.A");
+    EXPECT_EQ(r.out, console(set_a + " place 1: ONE, graphic 1 (A1)\n" + set_a +
+                             " place 2: all paper; left out (--keep-blank keeps it)\n" + set_a +
+                             " place 3: THREE, graphic 2 (A2)\n"
+                             "BACK.DAT: 2 graphics (2 imported), BACK.NAM: 2 names\n"));
+    EXPECT_EQ(read_file(work / "BACK.DAT"), graphic(1) + graphic(3));
+    EXPECT_EQ(read_file(work / "BACK.NAM"), name_record("ONE") + name_record("THREE"));
+}
+
+TEST_F(ImportRun, PageImageAloneIsNamedFromTheMiniPixFilesBesideIt)
+{
+    // Two graphics with MiniPix files beside the page, one without; the two
+    // that are the same graphic take the two files that hold it.
+    put("ART.DAT", graphic(1) + graphic(2) + graphic(1) + graphic(4));
+    put("ART.NAM", name_record("FIRST") + name_record("") + name_record("AGAIN") + name_record("FOUR"));
+    ASSERT_EQ(run({"ART"}).status, 0);
+    fs::rename(work / "ART" / "SET.A", work / "ART" / "page");
+    run_result r = import({"-o", "BACK", (fs::path("ART") / "page").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(work / "BACK.DAT"), graphic(1) + graphic(2) + graphic(1) + graphic(4));
+    EXPECT_EQ(read_file(work / "BACK.NAM"),
+              name_record("AGAIN") + name_record("PAGE.2") + name_record("FIRST") + name_record("FOUR"));
+    EXPECT_NE(r.out.find("place 2: PAGE.2, graphic 2 (A2); name changed from \"page.2\""), std::string::npos) << r.out;
+}
+
+TEST_F(ImportRun, PngOfAMiniPixFileGivesItsRecordBack)
+{
+    for (const char* scale : {"1", "2", "3"}) {
+        SCOPED_TRACE(scale);
+        put("HEART", minipix_of(graphic(7)));
+        ASSERT_EQ(run_tool("vantrel-png", {"--scale", scale, "HEART"}).status, 0);
+        EXPECT_EQ(imported("HEART.png", {"--fit", "none"}), graphic(7));
+        EXPECT_EQ(read_file(work / "OUT.NAM"), name_record("HEART"));
+    }
+}
+
+TEST_F(ImportRun, MiniPixFileGivesItsRecordAndItsName)
+{
+    put("Big Cat", minipix_of(graphic(3)));
+    run_result r = import({"-o", "OUT", "Big Cat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, console("Big Cat: BIG.CAT, graphic 1 (A1); name changed from \"Big Cat\"\n"
+                             "OUT.DAT: 1 graphic (1 imported), OUT.NAM: 1 name\n"));
+    EXPECT_EQ(read_file(work / "OUT.DAT"), graphic(3));
+    EXPECT_EQ(read_file(work / "OUT.NAM"), name_record("BIG.CAT"));
+}
+
+TEST_F(ImportRun, TextArtPacksTheSampleLibrary)
+{
+    fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "examples" / "sampler-art.txt", work / "art.txt");
+    run_result r = import({"art.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(work / "art.DAT"), read_file(fs::path(VANTREL_SOURCE_DIR) / "examples" / "SAMPLER.DAT"));
+    EXPECT_EQ(read_file(work / "art.NAM"), read_file(fs::path(VANTREL_SOURCE_DIR) / "examples" / "SAMPLER.NAM"));
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+TEST_F(ImportRun, ScalingAveragesAreasInLinearLight)
+{
+    struct scaling_case {
+        const char* what;
+        bytes picture;
+        std::vector<std::string> options;
+        bytes expected;
+    };
+    const auto black_left_half = [](int x, int) { return x < 88 ? 0 : 255; };
+    const auto checkerboard = [](int x, int y) { return (x + y) % 2 == 0 ? 0 : 255; };
+    // Black quarters at the sides of a white middle, twice as wide as a graphic.
+    const auto black_sides = [](int x, int) { return x < 44 || x >= 132 ? 0 : 255; };
+    const scaling_case cases[] = {
+        {"two halves at 2x", pgm(176, 104, black_left_half), {}, record_of([](int x, int) { return x < 44; })},
+        {"two halves inverted", pgm(176, 104, black_left_half), {"--invert"},
+         record_of([](int x, int) { return x >= 44; })},
+        // Half the light: sRGB 188 in linear light, paper at 128; an average
+        // of the sRGB values (127.5) would be ink.
+        {"checkerboard at 2x", pgm(176, 104, checkerboard), {}, bytes(572, '\0')},
+        {"checkerboard at 2x, threshold 180", pgm(176, 104, checkerboard), {"--threshold", "180"}, bytes(572, '\0')},
+        {"checkerboard at 2x, threshold 195", pgm(176, 104, checkerboard), {"--threshold=195"},
+         bytes(572, '\xff')},
+        {"sides stretched", pgm(176, 52, black_sides), {"--fit", "stretch"},
+         record_of([](int x, int) { return x < 22 || x >= 66; })},
+        {"sides covered: the middle is kept", pgm(176, 52, black_sides), {"--fit", "cover"}, bytes(572, '\0')},
+        // Contained: 88 x 26, centred in lines 13 to 38, the sides black.
+        {"sides contained", pgm(176, 52, black_sides), {},
+         record_of([](int x, int y) { return y >= 13 && y < 39 && (x < 22 || x >= 66); })},
+        // A black picture of 44 x 52 is contained as 44 columns in the middle.
+        {"narrow contained", pgm(44, 52, [](int, int) { return 0; }), {"--fit=contain"},
+         record_of([](int x, int) { return x >= 22 && x < 66; })},
+        // Scaled up 4 times: each picture pixel 4 x 4 graphic pixels.
+        {"small scaled up", pgm(22, 13, [](int x, int y) { return (x + y) % 2 == 0 ? 0 : 255; }), {},
+         record_of([](int x, int y) { return (x / 4 + y / 4) % 2 == 0; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("pic.pgm", c.picture);
+        EXPECT_EQ(imported("pic.pgm", c.options), c.expected);
+    }
+}
+
+TEST_F(ImportRun, DitherModesGiveTheirPublishedDiffusion)
+{
+    put("grey.pgm", pgm(88, 52, varied_level));
+    const bytes thresholded = record_of([](int x, int y) { return varied_level(x, y) < 100; });
+    EXPECT_EQ(imported("grey.pgm", {"--fit", "none", "--threshold", "100"}), thresholded);
+    EXPECT_EQ(imported("grey.pgm", {"--dither", "none", "--threshold", "0"}), bytes(572, '\0'));
+    EXPECT_EQ(imported("grey.pgm", {"--dither", "floyd-steinberg"}), diffused(varied_level, floyd_steinberg_weights));
+    EXPECT_EQ(imported("grey.pgm", {"--dither=atkinson"}), diffused(varied_level, atkinson_weights));
+    EXPECT_NE(diffused(varied_level, floyd_steinberg_weights), diffused(varied_level, atkinson_weights));
+}
+
+TEST_F(ImportRun, TransparentPixelsArePaper)
+{
+    // Black everywhere, transparent in the right half; half-transparent
+    // black in the bottom rows is grey over white paper.
+    put("pic.png", png_rgba(88, 52, [](int x, int y) -> std::array<int, 4> {
+            return {0, 0, 0, x >= 44 ? 0 : y >= 40 ? 40 : 255};
+        }));
+    EXPECT_EQ(imported("pic.png", {"--fit", "none"}), record_of([](int x, int y) { return x < 44 && y < 40; }));
+    EXPECT_EQ(imported("pic.png", {"--fit", "none", "--invert"}), bytes(572, '\0'));
+}
+
+TEST_F(ImportRun, ColoursAreWeighedByTheirLuminance)
+{
+    // Red, green and blue in linear light are 0.2126, 0.7152 and 0.0722 of
+    // white; the threshold 128 is 0.2159: red and blue ink, green paper.
+    put("rgb.png", png_channels(88, 52, 3, [](int x, int) -> std::array<int, 4> {
+            return x < 30 ? std::array<int, 4>{255, 0, 0, 0}
+                          : x < 60 ? std::array<int, 4>{0, 255, 0, 0} : std::array<int, 4>{0, 0, 255, 0};
+        }));
+    EXPECT_EQ(imported("rgb.png", {"--fit", "none"}), record_of([](int x, int) { return x < 30 || x >= 60; }));
+    EXPECT_EQ(imported("rgb.png", {"--fit", "none", "--threshold", "120"}), record_of([](int x, int) { return x >= 60; }));
+    // Grey and alpha: black, transparent in the lower half.
+    put("ga.png", png_channels(88, 52, 2, [](int, int y) { return std::array<int, 4>{0, y < 26 ? 255 : 0, 0, 0}; }));
+    EXPECT_EQ(imported("ga.png", {"--fit", "none"}), record_of([](int, int y) { return y < 26; }));
+}
+
+TEST_F(ImportRun, PictureNamesAreMadeAsVantrelGivesThemBack)
+{
+    struct name_case {
+        const char* file;
+        const char* name;
+        bool changed;
+    };
+    const name_case cases[] = {
+        {"HEART.png", "HEART", false},
+        {"heart.png", "HEART", true},
+        {"x-mas tree.bmp.png", "X.MAS.TREE.BMP", true},
+        {"ABCDEFGHIJKLMNOPQRS.png", "ABCDEFGHIJKLMNO", true},
+        {"!!!.png", "SET.A.1", true},
+        {"set a.png", "SET.A.1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put(c.file, png_rgba(88, 52, [](int, int) { return std::array<int, 4>{0, 0, 0, 255}; }));
+        run_result r = import({"-o", "OUT", c.file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string stem = fs::path(c.file).stem().string();
+        EXPECT_EQ(r.out, console(std::string(c.file) + ": " + c.name + ", graphic 1 (A1)" +
+                                 (c.changed ? "; name changed from \"" + stem + "\"" : "") +
+                                 "\nOUT.DAT: 1 graphic (1 imported), OUT.NAM: 1 name\n"));
+        EXPECT_EQ(read_file(work / "OUT.NAM"), name_record(c.name));
+    }
+    put("pic.png", png_rgba(88, 52, [](int, int) { return std::array<int, 4>{0, 0, 0, 255}; }));
+    ASSERT_EQ(import({"--name", "Tree 2", "-o", "OUT", "pic.png"}).status, 0);
+    EXPECT_EQ(read_file(work / "OUT.NAM"), name_record("TREE.2"));
+}
+
+// ---------------------------------------------------------------------------
+// The library written
+
+TEST_F(ImportRun, AppendPadsTheNamesAndCountsPastThe291st)
+{
+    put("ART.DAT", graphics(0, 290));
+    put("ART.NAM", name_record("FIRST"));
+    put("a", minipix_of(graphic(500)));
+    put("b", minipix_of(graphic(501)));
+    run_result r = import({"--append", "-o", "ART", "a", "b"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, console("a: A, graphic 291 (99); name changed from \"a\"\n"
+                             "b: B, graphic 292 (-); name changed from \"b\"\n"
+                             "ART.DAT: 292 graphics (2 imported), ART.NAM: 292 names\n"
+                             "ART.DAT: vantrel converts its first 291 graphics; vantrel-disk takes all 292\n"));
+    EXPECT_EQ(read_file(work / "ART.DAT"), graphics(0, 290) + graphic(500) + graphic(501));
+    EXPECT_EQ(read_file(work / "ART.NAM"),
+              name_record("FIRST") + bytes(289 * 16, '\0') + name_record("A") + name_record("B"));
+}
+
+TEST_F(ImportRun, WithoutOutputTheFirstFileNamesTheLibrary)
+{
+    put("one.pgm", pgm(88, 52, [](int, int) { return 0; }));
+    put("two", minipix_of(graphic(2)));
+    run_result r = import({"one.pgm", "two"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(work / "one.DAT"), bytes(572, '\xff') + graphic(2));
+    EXPECT_EQ(read_file(work / "one.NAM"), name_record("ONE") + name_record("TWO"));
+}
+
+TEST_F(ImportRun, NoInputIsReplaced)
+{
+    put("M.DAT", minipix_of(graphic(1)));
+    const auto before = files();
+    run_result r = import({"-o", "M", "M.DAT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, import_note("M.DAT", "is one of the input files; not replaced"));
+    EXPECT_EQ(files(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Bad input and usage
+
+TEST_F(ImportRun, BadInputIsRefusedAndTheRestImported)
+{
+    bytes good_png = png_rgba(88, 52, [](int, int) { return std::array<int, 4>{255, 255, 255, 255}; });
+    // IHDR's width and height (offsets 16 and 20) made 16384 x 8192: too
+    // many pixels, told from the header alone.
+    bytes huge_png = good_png;
+    const unsigned char huge_size[8] = {0, 0, 0x40, 0, 0, 0, 0x20, 0};
+    huge_png.replace(16, 8, reinterpret_cast<const char*>(huge_size), 8);
+    bytes wide_png = good_png;
+    const unsigned char wide_size[8] = {0, 0, 0x4E, 0x20, 0, 0, 0, 1};
+    wide_png.replace(16, 8, reinterpret_cast<const char*>(wide_size), 8);
+    bytes bad_row_art = "name \"X\"\n" + std::string(88, '.') + "\n" + std::string(87, '.') + "\n";
+    bytes not_page = graphics(3, 15).substr(0, 8192);
+    bytes lit_gap_page(8192, '\0');
+    for (int i = 0; i < 8192; ++i)
+        if (i % 128 < 120)
+            lit_gap_page[static_cast<std::size_t>(i)] = '\x80';
+    lit_gap_page[12] = static_cast<char>(0x80 | 0x10); // pixel 88 of line 0, between two graphics
+    struct bad_case {
+        const char* file;
+        bytes content;
+        std::vector<std::string> options;
+        std::string reason;
+    };
+    const bad_case cases[] = {
+        {"cut.png", good_png.substr(0, 60), {}, "a damaged or truncated picture ("},
+        {"huge.png", huge_png, {}, "a picture of 16384 x 8192 pixels is too large (at most 16384 pixels a side and "
+                                   "67108864 in all)"},
+        {"wide.png", wide_png, {}, "a picture of 20000 x 1 pixels is too large (at most 16384 pixels a side and 67108864 in all)"},
+        {"notes.txt", "hello\n", {},
+         "not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a directory vantrel "
+         "made, text art or a picture (PNG, GIF, BMP, PNM, JPEG)"},
+        {"noise", not_page, {},
+         "not a page image as vantrel makes them: bits outside its graphics are set or bit 7 is clear"},
+        {"gap", lit_gap_page, {},
+         "not a page image as vantrel makes them: bits outside its graphics are set or bit 7 is clear"},
+        {"art.txt", bad_row_art, {},
+         "expected a row of 88 '#' and '.' characters: the line has another length"},
+        {"odd.pgm", pgm(100, 52, [](int, int) { return 0; }), {"--fit", "none"},
+         "a picture of 100 x 52 pixels: --fit none takes 88 x 52 or a whole multiple of it (176 x 104, 264 x 156, "
+         "...)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put(c.file, c.content);
+        put("good", minipix_of(graphic(9)));
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", "OUT", c.file});
+        const auto before = files();
+        run_result alone = import(args);
+        EXPECT_EQ(alone.status, 1);
+        EXPECT_EQ(alone.out, "");
+        std::string where = std::string(c.file) + (std::string(c.file) == "art.txt" ? ":3" : "");
+        std::string expected = import_note(where, c.reason);
+        if (c.reason.back() == '(')
+            EXPECT_EQ(alone.err.substr(0, expected.size() - console("\n").size()),
+                      expected.substr(0, expected.size() - console("\n").size()));
+        else
+            EXPECT_EQ(alone.err.substr(0, expected.size()), expected);
+        EXPECT_NE(alone.err.find("OUT.DAT: nothing could be imported; nothing written"), std::string::npos);
+        EXPECT_EQ(files(), before) << "nothing is written";
+
+        args.push_back("good");
+        run_result with_good = import(args);
+        EXPECT_EQ(with_good.status, 1);
+        EXPECT_EQ(read_file(work / "OUT.DAT"), graphic(9));
+    }
+}
+
+TEST_F(ImportRun, DiskImagesAreNotYetTaken)
+{
+    put("ART.DAT", graphics(0, 3));
+    ASSERT_EQ(run_tool("vantrel-disk", {"ART"}).status, 0);
+    for (const char* image : {"ART.po"}) {
+        run_result r = import({"-o", "OUT", image});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, import_note(image, "a ProDOS disk image: importing from disk images is not yet supported") +
+                             import_note("OUT.DAT", "nothing could be imported; nothing written"));
+    }
+}
+
+TEST_F(ImportRun, UsageErrorsMakeNothing)
+{
+    put("HEART", minipix_of(graphic(1)));
+    struct usage_case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const usage_case cases[] = {
+        {{}, "no FILE to import"},
+        {{"--fit", "none"}, "no FILE to import"},
+        {{"-x", "HEART"}, "-x: unknown option"},
+        {{"--fit", "fill", "HEART"}, "fill: not a --fit mode: contain, cover, stretch or none"},
+        {{"--dither=ordered", "HEART"}, "ordered: not a --dither mode: none, floyd-steinberg or atkinson"},
+        {{"--threshold", "256", "HEART"}, "256: not a --threshold: a whole number from 0 to 255"},
+        {{"--threshold", "-1", "HEART"}, "-1: not a --threshold: a whole number from 0 to 255"},
+        {{"--threshold", "", "HEART"}, ": not a --threshold: a whole number from 0 to 255"},
+        {{"HEART", "--name"}, "--name: needs an argument"},
+        {{"HEART", "-o"}, "-o: needs an argument"},
+        {{"--name", "X", "HEART", "HEART"}, "--name: names the graphic of one FILE, but several FILEs are given"},
+        {{"-o", "W/", "HEART"}, "W/: names no library: its base name is empty or a directory"},
+    };
+    const auto before = files();
+    for (const auto& c : cases) {
+        run_result r = import(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_EQ(r.err, console("vantrel-import: " + c.message + "\n" + import_usage_line)) << c.message;
+    }
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(ImportRun, HelpAndVersion)
+{
+    run_result version = import({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, console("vantrel-import (Vantrel) " VANTREL_VERSION "\n"));
+    run_result help = import({"HEART", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: vantrel-import [-o LIBRARY] [--append]", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,114 @@
+// Text art read into records, and the content checks that tell the kinds of
+// file vantrel-import takes.
+#include "import/graphic_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct read_art {
+    std::vector<name_record> names;
+    std::vector<graphic_record> records;
+    std::vector<int> lines;
+    int result = 0;
+    text_art_error error;
+};
+
+void keep(void* context, const name_record& name, const graphic_record& record, int line)
+{
+    auto& art = *static_cast<read_art*>(context);
+    art.names.push_back(name);
+    art.records.push_back(record);
+    art.lines.push_back(line);
+}
+
+read_art read(const std::string& text)
+{
+    read_art art;
+    text_art_sink sink{&art, keep};
+    art.result = read_text_art(reinterpret_cast<const unsigned char*>(text.data()), text.size(), sink, art.error);
+    return art;
+}
+
+// 52 rows: row 0 has ink in its first and last column, the rest paper.
+std::string rows(const char* end = "\n")
+{
+    std::string text = "#" + std::string(86, '.') + "#" + end;
+    for (int r = 1; r < 52; ++r)
+        text += std::string(88, '.') + end;
+    return text;
+}
+
+TEST(TextArt, ReadsNamesAndRowsAsThePackerWrote)
+{
+    read_art art = read("; a comment\n\nname \"Heart\"\n" + rows() + "\n; between\nname \"16 bytes exactly\"\r\n" +
+                        rows("\r\n"));
+    ASSERT_EQ(art.result, 0) << art.error.reason;
+    ASSERT_EQ(art.records.size(), 2u);
+    EXPECT_EQ(art.lines, (std::vector<int>{3, 58}));
+    name_record heart{'H', 'e', 'a', 'r', 't'};
+    EXPECT_EQ(art.names[0], heart);
+    EXPECT_EQ(std::string(art.names[1].begin(), art.names[1].end()), "16 bytes exactly");
+    for (const graphic_record& record : art.records) {
+        EXPECT_EQ(record[0], 0x80) << "column 0 is the top bit of byte 0";
+        EXPECT_EQ(record[10], 0x01) << "column 87 is the low bit of byte 10";
+        for (std::size_t i = 11; i < record.size(); ++i)
+            ASSERT_EQ(record[i], 0) << i;
+    }
+}
+
+TEST(TextArt, WrongTextIsRefusedAtItsLine)
+{
+    struct bad_case {
+        std::string text;
+        int line;
+        std::string reason;
+    };
+    const std::string row = std::string(88, '.') + "\n";
+    const bad_case cases[] = {
+        {"name \"X\"\n" + row + std::string(89, '.') + "\n", 3,
+         "expected a row of 88 '#' and '.' characters: the line has another length"},
+        {"name \"X\"\n" + std::string(87, '#') + "x\n", 2, "expected a row of 88 '#' and '.' characters"},
+        {"name \"X\"\n" + row, 0, "the last graphic has fewer than 52 rows"},
+        {"name \"seventeen bytes!!\"\n", 1, "a name has at most 16 bytes"},
+        {"; art\nnam \"X\"\n", 2, "expected a line  name \"TEXT\""},
+        {"name \"X\n", 1, "expected a line  name \"TEXT\""},
+    };
+    for (const auto& c : cases) {
+        read_art art = read(c.text);
+        EXPECT_EQ(art.result, -1) << c.reason;
+        EXPECT_EQ(art.error.line, c.line) << c.reason;
+        EXPECT_EQ(std::string(art.error.reason), c.reason);
+    }
+}
+
+TEST(FileKinds, AreToldByTheirContent)
+{
+    const auto bytes_of = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+    const std::string art = "\n; sample\nname \"A\"\n";
+    EXPECT_TRUE(looks_like_text_art(bytes_of(art), art.size()));
+    const std::string not_art = "; sample\nhello\nname \"A\"\n";
+    EXPECT_FALSE(looks_like_text_art(bytes_of(not_art), not_art.size()));
+
+    std::string minipix(576, '\0');
+    minipix.replace(572, 4, "\xff\xff\xff\xff");
+    EXPECT_TRUE(has_minipix_trailer(bytes_of(minipix), minipix.size()));
+    minipix[575] = '\xfe';
+    EXPECT_FALSE(has_minipix_trailer(bytes_of(minipix), minipix.size()));
+
+    // A volume directory key block at block 2: no previous block, storage
+    // type F and a name length.
+    std::string volume(280 * 512, '\0');
+    volume[1024 + 4] = static_cast<char>(0xF3);
+    EXPECT_TRUE(looks_like_disk_image(bytes_of(volume), volume.size()));
+    EXPECT_FALSE(looks_like_disk_image(bytes_of(volume), volume.size() - 1));
+    volume[1024] = 1;
+    EXPECT_FALSE(looks_like_disk_image(bytes_of(volume), volume.size()));
+    std::string two_img = "2IMG" + std::string(60, '\0');
+    EXPECT_TRUE(looks_like_disk_image(bytes_of(two_img), two_img.size()));
+}
+
+} // namespace
