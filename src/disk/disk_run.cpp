@@ -186,12 +186,13 @@ struct written_image {
 // Builds every image and writes it into the temporary directory; -1 after
 // reporting a failure.
 int write_images(const volume_plan& plan, const std::vector<disk_library>& libraries, image_format format,
-                 platform_temp_directory& temp, std::vector<written_image>& images, console& out)
+                 const char* run_image, platform_temp_directory& temp, std::vector<written_image>& images, console& out)
 {
     std::vector<unsigned char> blocks;
     for (std::size_t v = 0; v < images.size(); ++v) {
         written_image& image = images[v];
-        image.renamed = volume_name_of(image.path.text, image.volume, image.given);
+        image.renamed = volume_name_of(run_image, images.size() == 1 ? 0 : static_cast<int>(v) + 1, image.volume,
+                                       image.given);
         prodos_volume_description description =
             describe_volume(plan, static_cast<int>(v), libraries, image.volume);
         image.used = prodos_blocks_needed(description, plan.total_blocks);
@@ -347,7 +348,7 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
     // that standard output failing (a full disk, a closed pipe) leaves no
     // image either.
     int status = 1;
-    if (write_images(plan, libraries, format, temp, images, out) == 0) {
+    if (write_images(plan, libraries, format, image.text, temp, images, out) == 0) {
         report(libraries, plan, images, out);
         if (console_flush(out) && commit_images(temp, images, out) == 0)
             status = 0;

@@ -484,6 +484,37 @@ TEST_F(DiskRun, SplitOver140kDisksKeepsEachSetWithItsMinipixFiles)
     expect_listing(all, expected, "the six disks together");
 }
 
+TEST_F(DiskRun, SplitImagesKeepTheirNumberInTheVolumeName)
+{
+    // 900 named graphics: four parts, 102 sets, six to a 140k disk.
+    const bytes nam = names(numbered_names(1, 900));
+    put_library("G900", graphics(1, 900), &nam);
+    struct split_case {
+        std::string image;
+        std::string short_base; // the fitted base before ".1" to ".9"
+        std::string long_base;  // before ".10" to ".17"
+    };
+    const split_case cases[] = {
+        {"averyveryverylongvolumename", "AVERYVERYVERY", "AVERYVERYVER"},
+        {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM", "ABCDEFGHIJKL"},
+    };
+    for (const auto& c : cases) {
+        run_result r = disk({"-s", "140k", "-o", c.image + ".po", "G900"});
+        EXPECT_EQ(r.status, 0) << c.image;
+        EXPECT_EQ(r.err, "") << c.image;
+        for (int v = 1; v <= 17; ++v) {
+            const std::string image = c.image + "-" + std::to_string(v) + ".po";
+            const std::string volume = (v < 10 ? c.short_base : c.long_base) + "." + std::to_string(v);
+            EXPECT_EQ(volume_of(image).name, volume) << image;
+            EXPECT_NE(r.out.find(console(image + ": 143360 bytes, volume " + volume + " (renamed from ")),
+                      std::string::npos)
+                << image;
+            fs::remove(work / image);
+        }
+        EXPECT_FALSE(fs::exists(work / (c.image + "-18.po"))) << c.image;
+    }
+}
+
 TEST_F(DiskRun, NamesThatMustChangeAreListed)
 {
     const bytes art = graphics(1, 6);
@@ -661,7 +692,8 @@ TEST_F(DiskRun, ImageThatCannotBeRenamedTakesBackTheOthers)
     std::string out = "ART.DAT: 10 pages, 0 MiniPix files in ART\n";
     for (int v = 1; v <= 10; ++v) {
         const std::string numbered_image = image + "-" + std::to_string(v);
-        out += numbered_image + ".po: 15360 bytes, volume AAAAAAAAAAAAAAA (renamed from " + numbered_image +
+        const std::string volume = v < 10 ? "AAAAAAAAAAAAA." + std::to_string(v) : "AAAAAAAAAAAA.10";
+        out += numbered_image + ".po: 15360 bytes, volume " + volume + " (renamed from " + numbered_image +
                "), 25 of 30 blocks used\n  ART: SET." + set_letters[static_cast<std::size_t>(v - 1)] + "\n";
     }
     EXPECT_EQ(r.status, 1);
