@@ -115,6 +115,11 @@ void say_disk_renamed(console& out, const char* given, const char* name)
     console_print(out, "  %s renamed %s\n", given, name);
 }
 
+void say_disk_replaced(console& out, const char* name, int graphic, int replaced)
+{
+    console_print(out, "  %s: graphic %d, replacing graphic %d\n", name, graphic, replaced);
+}
+
 void say_disk_image(console& out, const char* path, unsigned long long bytes, const char* volume,
                     const char* renamed_from, unsigned long used, unsigned long total)
 {

@@ -5,6 +5,10 @@
 //   LIBRARY.DAT: P pages, M MiniPix files in SUBDIR[ (renamed from NAME)]
 //     GIVEN renamed NAME                 one line for each MiniPix file
 //                                        whose name had to change
+//     NAME: graphic G, replacing graphic R
+//                                        one for each file that replaced an
+//                                        earlier one of its name (graphics
+//                                        numbered 1 on in the library)
 //   LIBRARY.DAT: no graphics             a library with none
 //   IMAGE: BYTES bytes, volume VOLUME[ (renamed from NAME)], USED of TOTAL blocks used
 //     SUBDIR: SET.A to SET.F             the sets of each subdirectory on it
@@ -34,6 +38,7 @@ void say_disk_library(console& out, const char* dat_path, int pages, int minipix
                       const char* renamed_from);
 void say_disk_no_graphics(console& out, const char* dat_path);
 void say_disk_renamed(console& out, const char* given, const char* name);
+void say_disk_replaced(console& out, const char* name, int graphic, int replaced);
 void say_disk_image(console& out, const char* path, unsigned long long bytes, const char* volume,
                     const char* renamed_from, unsigned long used, unsigned long total);
 void say_disk_image_sets(console& out, const char* subdirectory, const char* first_set, const char* last_set);

@@ -247,6 +247,7 @@ void report(const std::vector<disk_library>& libraries, const volume_plan& plan,
     for (const disk_library& library : libraries) {
         if (library.parts.empty())
             say_disk_no_graphics(out, library.paths.dat);
+        int before = 0; // graphics of the parts before this one
         for (const disk_part& part : library.parts) {
             say_disk_library(out, library.paths.dat, static_cast<int>(part.files.pages.size()),
                              static_cast<int>(part.files.minipix.size()), part.subdirectory,
@@ -254,6 +255,9 @@ void report(const std::vector<disk_library>& libraries, const volume_plan& plan,
             for (const collected_minipix& m : part.files.minipix)
                 if (std::strcmp(m.given, m.name) != 0)
                     say_disk_renamed(out, m.given, m.name);
+            for (const collected_replacement& r : part.files.replacements)
+                say_disk_replaced(out, r.name, before + r.graphic, before + r.replaced);
+            before += part.files.graphics;
         }
     }
     for (std::size_t v = 0; v < images.size(); ++v) {

@@ -524,24 +524,86 @@ TEST_F(DiskRun, NamesThatMustChangeAreListed)
     put_library("ABCDEFGHIJKLMNOPQ", other);
     run_result r = disk({"-o", "Clip Art!.po", "my-art", "ABCDEFGHIJKLMNOPQ"});
     EXPECT_EQ(r.status, 0);
-    // 9LIVES becomes X9LIVES, which the later X9LIVES replaces.
-    EXPECT_EQ(r.out, console("my-art.DAT: 1 page, 5 MiniPix files in MY.ART (renamed from my-art)\n"
+    // 9LIVES becomes X9LIVES, which the later X9LIVES meets only through
+    // that fitting: it is numbered rather than replacing it.
+    EXPECT_EQ(r.out, console("my-art.DAT: 1 page, 6 MiniPix files in MY.ART (renamed from my-art)\n"
                              "  2CATS renamed X2CATS\n"
                              "  1.DOG renamed X1.DOG\n"
                              "  123456789012345 renamed X12345678901234\n"
+                             "  9LIVES renamed X9LIVES\n"
+                             "  X9LIVES renamed X9LIVES.2\n"
                              "ABCDEFGHIJKLMNOPQ.DAT: 1 page, 0 MiniPix files in ABCDEFGHIJKLMNO"
                              " (renamed from ABCDEFGHIJKLMNOPQ)\n"
                              "Clip Art!.po: 143360 bytes, volume CLIP.ART. (renamed from Clip Art!),"
-                             " 58 of 280 blocks used\n"
+                             " 61 of 280 blocks used\n"
                              "  MY.ART: SET.A\n"
                              "  ABCDEFGHIJKLMNO: SET.A\n"));
     EXPECT_EQ(r.err, "");
     prodos_volume_tree volume = volume_of("Clip Art!.po");
     EXPECT_EQ(volume.name, "CLIP.ART.");
     listing expected =
-        library_listing("MY.ART", art, {{1, "X2CATS"}, {2, "X1.DOG"}, {3, "X12345678901234"}, {5, "X9LIVES"}, {6, "HEART"}});
+        library_listing("MY.ART", art,
+                        {{1, "X2CATS"}, {2, "X1.DOG"}, {3, "X12345678901234"}, {4, "X9LIVES"}, {5, "X9LIVES.2"},
+                         {6, "HEART"}});
     add_listing(expected, library_listing("ABCDEFGHIJKLMNO", other, {}));
     expect_listing(list_volume(volume), expected, "Clip Art!.po");
+}
+
+TEST_F(DiskRun, NoMinipixFileIsLostToTheFitting)
+{
+    struct fitting_case {
+        std::vector<std::string> names;                 // of graphics 1 on
+        std::vector<std::pair<int, std::string>> files; // (graphic, name) on the disk
+        std::string lines;                               // the report's indented lines
+    };
+    const fitting_case cases[] = {
+        {{"2CATS", "X2CATS"}, {{1, "X2CATS"}, {2, "X2CATS.2"}},
+         "  2CATS renamed X2CATS\n  X2CATS renamed X2CATS.2\n"},
+        {{"X2CATS", "2CATS"}, {{1, "X2CATS"}, {2, "X2CATS.2"}}, "  2CATS renamed X2CATS.2\n"},
+        {{"2ABCDEFGHIJKLMN", "2ABCDEFGHIJKLMZ"},
+         {{1, "X2ABCDEFGHIJKLM"}, {2, "X2ABCDEFGHIJK.2"}},
+         "  2ABCDEFGHIJKLMN renamed X2ABCDEFGHIJKLM\n  2ABCDEFGHIJKLMZ renamed X2ABCDEFGHIJK.2\n"},
+        // A third meeting takes the next number, past one a name took already.
+        {{"2CATS", "X2CATS.2", "X2CATS"}, {{1, "X2CATS"}, {2, "X2CATS.2"}, {3, "X2CATS.3"}},
+         "  2CATS renamed X2CATS\n  X2CATS renamed X2CATS.3\n"},
+        // The same name in the directory output: the later replaces the earlier.
+        {{"STAR", "HEART", "MOON", "HEART"}, {{1, "STAR"}, {3, "MOON"}, {4, "HEART"}},
+         "  HEART: graphic 4, replacing graphic 2\n"},
+        {{"HEART", "HEART", "HEART"}, {{3, "HEART"}},
+         "  HEART: graphic 2, replacing graphic 1\n  HEART: graphic 3, replacing graphic 2\n"},
+        // A replacement keeps the name the earlier file was numbered to.
+        {{"2CATS", "X2CATS", "X2CATS"}, {{1, "X2CATS"}, {3, "X2CATS.2"}},
+         "  2CATS renamed X2CATS\n  X2CATS renamed X2CATS.2\n  X2CATS.2: graphic 3, replacing graphic 2\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        inputs.clear();
+        const bytes library = graphics(1, static_cast<int>(c.names.size()));
+        const bytes nam = names(c.names);
+        put_library("ART", library, &nam);
+        run_result r = disk({"ART"});
+        const std::string shown = c.names[0] + " " + c.names[1];
+        EXPECT_EQ(r.status, 0) << shown;
+        const std::string files_text = std::to_string(c.files.size()) + " MiniPix file" + (c.files.size() == 1 ? "" : "s");
+        const std::string head = "ART.DAT: 1 page, " + files_text + " in ART\n" + c.lines + "ART.po: ";
+        EXPECT_EQ(r.out.substr(0, console(head).size()), console(head)) << shown;
+        EXPECT_EQ(r.err, "") << shown;
+        expect_listing(list_volume(volume_of("ART.po")), library_listing("ART", library, c.files), shown);
+    }
+
+    // Graphics are numbered in the library, past the first part's 291.
+    std::vector<std::string> texts = numbered_names(1, 300);
+    texts[294] = "HEART";
+    texts[298] = "HEART";
+    const bytes nam = names(texts);
+    put_library("BIG", graphics(1, 300), &nam);
+    run_result r = disk({"BIG"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(console("BIG.DAT: 1 page, 8 MiniPix files in BIG.2\n"
+                                 "  HEART: graphic 299, replacing graphic 295\n")),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(DiskRun, MoreLibrariesThanTheVolumeDirectoryHolds)
