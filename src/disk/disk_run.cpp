@@ -117,13 +117,17 @@ parsed parse_options(int argc, char** argv, disk_options& options, console& out)
 constexpr std::uint64_t latest_epoch = 253402300799;
 
 // Opens and converts each library; gives whether all went well. Every
-// failure is reported, and the libraries after one are still tried.
+// failure is reported, and the libraries after one are still tried. A
+// library named again (ART, ART.DAT, ART.NAM, or another name of the same
+// .DAT file) is converted once, where it was first named.
 bool collect_libraries(const disk_options& options, const std::int64_t* epoch, console& out,
                        std::vector<disk_library>& libraries)
 {
     bool ok = true;
     walk_buffers buffers;
     libraries.reserve(options.libraries.size());
+    std::vector<platform_file_id> seen;
+    seen.reserve(options.libraries.size());
     for (const char* name : options.libraries) {
         disk_library& library = libraries.emplace_back();
         library_files files;
@@ -131,6 +135,18 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
             ok = false;
             libraries.pop_back();
             continue;
+        }
+        if (files.id_count > 0) {
+            const platform_file_id dat = files.ids[0];
+            bool again = false;
+            for (const platform_file_id& id : seen)
+                again = again || (id.device == dat.device && id.file == dat.file);
+            if (again) {
+                close_library(files);
+                libraries.pop_back();
+                continue;
+            }
+            seen.push_back(dat);
         }
         library.paths = files.paths;
         if (epoch != nullptr) {

@@ -663,6 +663,38 @@ TEST_F(DiskRun, LibrariesSharingASubdirectoryAreRefused)
     }
 }
 
+TEST_F(DiskRun, TheSameLibraryNamedTwiceIsConvertedOnce)
+{
+    const bytes one = graphics(1, 2);
+    const bytes one_nam = names({"HEART", "STAR"});
+    put_library("libs/ONE", one, &one_nam);
+    put_library("libs/TWO", graphics(10, 1));
+    // Another name of the same .DAT file.
+    fs::create_hard_link(work / "libs/ONE.DAT", work / "libs/AGAIN.DAT");
+    inputs["libs/AGAIN.DAT"] = one;
+    run_result r = disk({"-o", "ALL.po", "libs/ONE.DAT", "libs/ONE.NAM", "libs/TWO", "libs/ONE", "libs/AGAIN",
+                         "libs/TWO.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("libs/ONE.DAT: 1 page, 2 MiniPix files in ONE\n"
+                             "libs/TWO.DAT: 1 page, 0 MiniPix files in TWO\n"
+                             "ALL.po: 143360 bytes, volume ALL, 49 of 280 blocks used\n"
+                             "  ONE: SET.A\n"
+                             "  TWO: SET.A\n"));
+    EXPECT_EQ(r.err, "");
+    listing expected = named_library_listing("ONE", one, {"HEART", "STAR"});
+    add_listing(expected, library_listing("TWO", graphics(10, 1), {}));
+    expect_listing(list_volume(volume_of("ALL.po")), expected, "ALL.po");
+    expect_files(files(), with_images({"ALL.po"}));
+
+    // A name that is no library is an error still.
+    fs::remove(work / "ALL.po");
+    r = disk({"-o", "ALL.po", "libs/ONE", "libs/ONE.NAM", "libs/THREE.NAM"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, disk_diagnostic("libs/THREE.DAT", ENOENT));
+    expect_files(files(), inputs);
+}
+
 TEST_F(DiskRun, LibraryThatCannotBeOpenedWritesNothing)
 {
     put_library("ART", graphics(1, 3));
