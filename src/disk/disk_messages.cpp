@@ -136,3 +136,13 @@ void say_disk_image_sets(console& out, const char* subdirectory, const char* fir
     else
         console_print(out, "  %s: %s to %s\n", subdirectory, first_set, last_set);
 }
+
+void say_disk_stale_images(console& out, const char* first, const char* last)
+{
+    std::fflush(stdout);
+    if (std::strcmp(first, last) == 0)
+        std::fprintf(stderr, "%s: %s is from an earlier run and stays\n", out.program, console_shown(first).text);
+    else
+        std::fprintf(stderr, "%s: %s to %s are from an earlier run and stay\n", out.program,
+                     console_shown(first).text, console_shown(last).text);
+}

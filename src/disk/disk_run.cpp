@@ -257,6 +257,20 @@ int commit_images(const platform_temp_directory& temp, const std::vector<written
     return 0;
 }
 
+// Says which numbered images past those of this run stand from an earlier
+// one: from the first this run did not write, up to the last in a row.
+void note_stale_images(const char* run_image, std::size_t written, console& out)
+{
+    const int first = written == 1 ? 1 : static_cast<int>(written) + 1;
+    int last = first - 1;
+    platform_file_id id;
+    while (platform_path_file_id(numbered_image_path(run_image, last + 1).text, id) == 0)
+        ++last;
+    if (last >= first)
+        say_disk_stale_images(out, numbered_image_path(run_image, first).text,
+                              numbered_image_path(run_image, last).text);
+}
+
 void report(const std::vector<disk_library>& libraries, const volume_plan& plan,
             const std::vector<written_image>& images, console& out)
 {
@@ -374,5 +388,7 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
             status = 0;
     }
     platform_discard_temp_directory(temp);
+    if (status == 0)
+        note_stale_images(image.text, images.size(), out);
     return status;
 }

@@ -515,6 +515,37 @@ TEST_F(DiskRun, SplitImagesKeepTheirNumberInTheVolumeName)
     }
 }
 
+TEST_F(DiskRun, ImagesOfAnEarlierRunThatStandAreSaid)
+{
+    // On 30 blocks one page an image: a set of nine graphics an image.
+    struct stale_case {
+        int sets;
+        std::string err;
+    };
+    const stale_case cases[] = {
+        {7, ""},
+        {2, "vantrel-disk: SPLIT-3.po to SPLIT-7.po are from an earlier run and stay\n"},
+        {6, "vantrel-disk: SPLIT-7.po is from an earlier run and stays\n"},
+        {1, "vantrel-disk: SPLIT-1.po to SPLIT-7.po are from an earlier run and stay\n"},
+    };
+    std::map<std::string, bytes> expected;
+    for (const auto& c : cases) {
+        put_library("ART", graphics(1, 9 * c.sets));
+        run_result r = disk({"-s", "30", "-o", "SPLIT.po", "ART"});
+        const std::string shown = std::to_string(c.sets) + " sets";
+        EXPECT_EQ(r.status, 0) << shown;
+        EXPECT_EQ(r.err, console(c.err)) << shown;
+        // Nothing of the earlier run is removed.
+        for (int v = 1; v <= c.sets; ++v) {
+            const std::string image = c.sets == 1 ? "SPLIT.po" : "SPLIT-" + std::to_string(v) + ".po";
+            expected[image] = read_file(work / image);
+        }
+        std::map<std::string, bytes> all = inputs;
+        all.insert(expected.begin(), expected.end());
+        expect_files(files(), all, shown);
+    }
+}
+
 TEST_F(DiskRun, NamesThatMustChangeAreListed)
 {
     const bytes art = graphics(1, 6);
