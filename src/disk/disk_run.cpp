@@ -154,6 +154,9 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
         } else if (library_dat_mtime(files, library.dated) != 0) {
             console_report(out, library.paths.dat, errno);
             ok = false;
+        } else {
+            // As a ProDOS clock would have stamped it: in local time.
+            library.dated += platform_local_offset(library.dated);
         }
         if (files.names_failed)
             ok = false;

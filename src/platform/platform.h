@@ -118,6 +118,10 @@ long long platform_pending_bytes(int fd);
 // 00:00 UTC.
 int platform_file_mtime(int fd, std::int64_t& unix_seconds);
 
+// How far local time (the system's time zone, or TZ when set) is ahead of
+// UTC at unix_seconds, in seconds; 0 when the system cannot tell.
+std::int64_t platform_local_offset(std::int64_t unix_seconds);
+
 // Gives 0 when a file may be put at path (nothing stands there, or a file
 // or link that a new file replaces); -1 when a directory stands there, with
 // the reason the system gives for writing to one. When standing is not null

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -254,6 +255,15 @@ int platform_file_mtime(int fd, std::int64_t& unix_seconds)
         return -1;
     unix_seconds = static_cast<std::int64_t>(status.st_mtime);
     return 0;
+}
+
+std::int64_t platform_local_offset(std::int64_t unix_seconds)
+{
+    const time_t when = static_cast<time_t>(unix_seconds);
+    struct tm local;
+    if (static_cast<std::int64_t>(when) != unix_seconds || localtime_r(&when, &local) == nullptr)
+        return 0;
+    return static_cast<std::int64_t>(local.tm_gmtoff);
 }
 
 int platform_file_id_of(int fd, platform_file_id& id)

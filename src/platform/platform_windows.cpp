@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <direct.h>
 #include <fcntl.h>
@@ -476,6 +477,17 @@ int platform_file_mtime(int fd, std::int64_t& unix_seconds)
         return -1;
     unix_seconds = static_cast<std::int64_t>(status.st_mtime);
     return 0;
+}
+
+// The local time read back as if it were UTC, less the time itself.
+std::int64_t platform_local_offset(std::int64_t unix_seconds)
+{
+    const __time64_t when = static_cast<__time64_t>(unix_seconds);
+    struct tm local;
+    if (_localtime64_s(&local, &when) != 0)
+        return 0;
+    const __time64_t as_utc = _mkgmtime64(&local);
+    return as_utc == -1 ? 0 : static_cast<std::int64_t>(as_utc - when);
 }
 
 int platform_file_id_of(int fd, platform_file_id& id)

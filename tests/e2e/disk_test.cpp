@@ -229,10 +229,11 @@ const std::string disk_usage = "usage: vantrel-disk [-o IMAGE] [-s SIZE] LIBRARY
 
 class DiskRun : public VantrelRun {
 protected:
-    // Runs vantrel-disk with SOURCE_DATE_EPOCH unset unless environment sets it.
+    // Runs vantrel-disk with SOURCE_DATE_EPOCH unset and local time UTC
+    // unless environment sets them.
     run_result disk(const std::vector<std::string>& args, std::vector<std::string> environment = {})
     {
-        environment.insert(environment.begin(), "SOURCE_DATE_EPOCH");
+        environment.insert(environment.begin(), {"SOURCE_DATE_EPOCH", "TZ=UTC0"});
         run_limits limits;
         limits.environment = environment;
         return run_tool("vantrel-disk", args, limits);
@@ -991,6 +992,45 @@ TEST_F(DiskRun, DatesComeFromTheLibrariesOrSourceDateEpoch)
     EXPECT_EQ(when.day, 14);
     EXPECT_EQ(when.hour, 22);
     EXPECT_EQ(when.minute, 13);
+}
+
+TEST_F(DiskRun, FileTimesAreLocalAndSourceDateEpochIsUtc)
+{
+#ifdef _WIN32
+    const std::string new_york = "TZ=EST5EDT";
+#else
+    const std::string new_york = "TZ=America/New_York";
+#endif
+    constexpr std::int64_t july_2023 = 1688488500; // 2023-07-04 16:35:00 UTC
+    put_library("SUMMER", graphics(1, 1), nullptr, july_2023);
+    put_library("WINTER", graphics(2, 1), nullptr, feb_2001);
+    struct zone_case {
+        std::string tz;
+        std::string epoch;
+        date_words summer; // the SUMMER subdirectory and the volume
+        date_words winter;
+    };
+    const zone_case cases[] = {
+        // New York: 12:35 daylight time, and the evening before in standard time.
+        {new_york, "", {23 << 9 | 7 << 5 | 4, 12 << 8 | 35}, {1 << 9 | 2 << 5 | 2, 23 << 8 | 5}},
+        {"TZ=UTC0", "", {23 << 9 | 7 << 5 | 4, 16 << 8 | 35}, feb_2001_words},
+        {"TZ=JST-9", "", {23 << 9 | 7 << 5 | 5, 1 << 8 | 35}, {1 << 9 | 2 << 5 | 3, 13 << 8 | 5}},
+        // SOURCE_DATE_EPOCH is UTC wherever the run is.
+        {new_york, "SOURCE_DATE_EPOCH=981173106", feb_2001_words, feb_2001_words},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> environment = {c.tz};
+        if (!c.epoch.empty())
+            environment.push_back(c.epoch);
+        ASSERT_EQ(disk({"-o", "ZONE.po", "SUMMER", "WINTER"}, environment).status, 0) << c.tz;
+        prodos_volume_tree volume = volume_of("ZONE.po");
+        const std::string shown = c.tz + " " + c.epoch;
+        EXPECT_EQ(volume.creation_date, c.summer.date) << shown;
+        EXPECT_EQ(volume.creation_time, c.summer.time) << shown;
+        ASSERT_EQ(volume.files.size(), 2u) << shown;
+        expect_dates({volume.files[0]}, c.summer, shown + " SUMMER");
+        expect_dates({volume.files[1]}, c.winter, shown + " WINTER");
+    }
 }
 
 TEST_F(DiskRun, BadSourceDateEpochWritesNothing)
