@@ -4,9 +4,10 @@
 // The images appear together or not at all: each is built whole in memory
 // and written into a temporary directory beside its name, and only once
 // every one is written, and the report has gone out, are they renamed, one
-// after the other, onto their names. A failure before that leaves nothing
-// behind; a rename that fails (which the checks made first leave little
-// room for) takes back the images this run renamed before it.
+// after the other, onto their names, with the ending signals held off. A
+// failure before that leaves nothing behind; a rename that fails (which the
+// checks made first leave little room for) puts back what stood under the
+// names renamed onto before it, kept in the temporary directory until then.
 #include "disk/disk_run.h"
 
 #include "disk/disk_messages.h"
@@ -198,6 +199,7 @@ struct written_image {
     char volume[prodos_max_name_length + 1];
     char given[path_buffer_size];
     bool renamed;
+    bool kept; // something stood under its name, kept until the commit is whole
     unsigned long long bytes;
     std::uint32_t used;
 };
@@ -245,15 +247,20 @@ int write_images(const volume_plan& plan, const std::vector<disk_library>& libra
     return 0;
 }
 
-// Renames every image onto its name; on a failure, removes those renamed
-// before it and gives -1.
-int commit_images(const platform_temp_directory& temp, const std::vector<written_image>& images, console& out)
+// Renames every image onto its name, keeping what stood under each name
+// until the last rename has gone through; on a failure, puts back what
+// stood under the names renamed onto before it, and gives -1.
+int commit_images(const platform_temp_directory& temp, std::vector<written_image>& images, console& out)
 {
     for (std::size_t v = 0; v < images.size(); ++v) {
-        if (platform_commit_temp_member(temp, static_cast<int>(v) + 1, images[v].path.text) != 0) {
+        const int member = static_cast<int>(v) + 1;
+        if (platform_commit_temp_member(temp, member, images[v].path.text, images[v].kept) != 0) {
             console_report(out, images[v].path.text, errno);
-            for (std::size_t done = 0; done < v; ++done)
-                platform_remove_file(images[done].path.text);
+            for (std::size_t done = v; done-- > 0;) {
+                if (platform_restore_temp_member(temp, static_cast<int>(done) + 1, images[done].path.text,
+                                                 images[done].kept) != 0)
+                    console_report(out, images[done].path.text, errno);
+            }
             return -1;
         }
     }
@@ -387,8 +394,13 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
     int status = 1;
     if (write_images(plan, libraries, format, image.text, temp, images, out) == 0) {
         report(libraries, plan, images, out);
+        // An ending signal waits until every image is under its name, or
+        // every name is as it was.
+        platform_hold_ending_signals();
         if (console_flush(out) && commit_images(temp, images, out) == 0)
             status = 0;
+        platform_discard_temp_directory(temp);
+        platform_release_ending_signals();
     }
     platform_discard_temp_directory(temp);
     if (status == 0)
