@@ -114,7 +114,7 @@ long temp_directory_pid(const char* name)
     const char* p = name + sizeof prefix - 1;
     long pid = 0;
     int digits = 0;
-    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits)
+    for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits)
         pid = pid * 10 + (*p - '0');
     if (digits == 0 || *p++ != '-')
         return -1;

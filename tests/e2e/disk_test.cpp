@@ -8,7 +8,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <thread>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace e2e {
 namespace {
@@ -830,6 +838,168 @@ TEST_F(DiskRun, ImageThatCannotBeRenamedTakesBackTheOthers)
     EXPECT_EQ(r.err, disk_diagnostic(image + "-10.po", ENAMETOOLONG));
 #endif
     expect_files(files(), inputs);
+}
+
+// The entries of work whose names begin with ".vantrel-": temporary ones.
+std::vector<std::string> temporaries(const fs::path& work)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(work))
+        if (entry.path().filename().string().rfind(".vantrel-", 0) == 0)
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+#ifndef _WIN32
+// Four images on 30 blocks, of which images 1 and 3 stand from an earlier
+// run: the commit renames 6 times (the old image 1 aside, image 1, image 2,
+// the old image 3 aside, image 3, image 4).
+class DiskCommit : public DiskRun {
+protected:
+    void SetUp() override
+    {
+        DiskRun::SetUp();
+        put_library("ART", graphics(1, 36));
+        for (int v : {1, 3}) {
+            const std::string image = "SPLIT-" + std::to_string(v) + ".po";
+            put(image, "image " + std::to_string(v) + " of an earlier run");
+            inputs[image] = "image " + std::to_string(v) + " of an earlier run";
+        }
+        // The same run into a folder of its own, for what it writes.
+        fs::create_directory(work / "fresh");
+        report = disk({"-s", "30", "-o", "fresh/SPLIT.po", "ART"}).out;
+        for (int v = 1; v <= 4; ++v) {
+            const std::string image = "SPLIT-" + std::to_string(v) + ".po";
+            fresh[image] = read_file(work / "fresh" / image);
+        }
+        fs::remove_all(work / "fresh");
+        for (std::size_t at = 0; (at = report.find("fresh/", at)) != std::string::npos;)
+            report.erase(at, 6);
+        EXPECT_EQ(fresh.size(), 4u);
+    }
+
+    run_result faulty(const std::string& fault)
+    {
+        return disk({"-s", "30", "-o", "SPLIT.po", "ART"},
+                    {"LD_PRELOAD=" VANTREL_RENAME_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0", fault});
+    }
+
+    std::string report;                 // of a whole run
+    std::map<std::string, bytes> fresh; // the images it writes
+};
+
+TEST_F(DiskCommit, ARenameThatFailsPutsBackEveryImageBeforeIt)
+{
+    struct failing_case {
+        int call;
+        int image; // the one being renamed
+    };
+    const failing_case cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 3}, {6, 4}};
+    for (const auto& c : cases) {
+        run_result r = faulty("VANTREL_RENAME_FAIL=" + std::to_string(c.call));
+        const std::string shown = "rename " + std::to_string(c.call);
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_EQ(r.out, report) << shown;
+        EXPECT_EQ(r.err, disk_diagnostic("SPLIT-" + std::to_string(c.image) + ".po", EACCES)) << shown;
+        expect_files(files(), inputs, shown);
+    }
+    // Without a fault every image is the new one.
+    run_result r = faulty("VANTREL_RENAME_FAIL=7");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, report);
+    std::map<std::string, bytes> all = inputs;
+    for (const auto& [name, data] : fresh)
+        all[name] = data;
+    expect_files(files(), all);
+}
+
+TEST_F(DiskCommit, AnEndingSignalWaitsUntilEveryImageIsUnderItsName)
+{
+    std::map<std::string, bytes> all = inputs;
+    for (const auto& [name, data] : fresh)
+        all[name] = data;
+    for (int call = 1; call <= 6; ++call) {
+        for (int v : {1, 3})
+            write_file(work / ("SPLIT-" + std::to_string(v) + ".po"), inputs["SPLIT-" + std::to_string(v) + ".po"]);
+        for (int v : {2, 4})
+            fs::remove(work / ("SPLIT-" + std::to_string(v) + ".po"));
+        run_result r = faulty("VANTREL_RENAME_SIGNAL=" + std::to_string(call));
+        const std::string shown = "signal before rename " + std::to_string(call);
+        EXPECT_EQ(r.status, 128 + SIGTERM) << shown;
+        EXPECT_EQ(r.out, report) << shown;
+        EXPECT_EQ(r.err, "") << shown;
+        expect_files(files(), all, shown);
+    }
+}
+
+TEST_F(DiskCommit, TwoRunsAtOnceLeaveEachOthersTemporaryDirectory)
+{
+    // The first run stops at its first rename, its temporary directory full,
+    // while a second run in the same directory goes through whole.
+    const fs::path signals = base / "signals";
+    fs::create_directory(signals);
+    run_result first;
+    std::thread running([&] {
+        first = disk({"-s", "30", "-o", "SPLIT.po", "ART"},
+                     {"LD_PRELOAD=" VANTREL_RENAME_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0",
+                      "VANTREL_RENAME_PAUSE=" + signals.string()});
+    });
+    for (int waited = 0; waited < 3000 && !fs::exists(signals / "paused"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(signals / "paused"));
+    EXPECT_EQ(temporaries(work).size(), 1u);
+    put_library("OTHER", graphics(50, 1));
+    run_result second = disk({"OTHER"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, "");
+    write_file(signals / "go", "");
+    running.join();
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    std::map<std::string, bytes> all = inputs;
+    for (const auto& [name, data] : fresh)
+        all[name] = data;
+    all["OTHER.po"] = read_file(work / "OTHER.po");
+    expect_files(files(), all);
+}
+#endif
+
+TEST_F(DiskRun, WhatAKilledRunLeftIsRemovedByTheNext)
+{
+    put_library("ART", graphics(1, 3));
+#ifdef _WIN32
+    const long gone = 2147483644; // no process has it
+    const long alive = static_cast<long>(_getpid());
+#else
+    // A process that has ended, and this one, which is running.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const long gone = static_cast<long>(child);
+    const long alive = static_cast<long>(getpid());
+#endif
+    const std::string left = ".vantrel-" + std::to_string(gone) + "-0.tmp";
+    const std::string going = ".vantrel-" + std::to_string(alive) + "-3.tmp";
+    fs::create_directory(work / left);
+    put(left + "/1", "half an image");
+    put(left + "/2.old", "what stood under a name");
+    fs::create_directory(work / going);
+    put(going + "/1", "another run's image");
+    // Not directories of a run, and not to be touched.
+    put(".vantrel-" + std::to_string(gone) + "-1.tmp", "a file");
+    put(".vantrel-" + std::to_string(gone) + "-x.tmp/1", "another name");
+    inputs[going + "/"] = "";
+    inputs[going + "/1"] = "another run's image";
+    inputs[".vantrel-" + std::to_string(gone) + "-1.tmp"] = "a file";
+    inputs[".vantrel-" + std::to_string(gone) + "-x.tmp/"] = "";
+    inputs[".vantrel-" + std::to_string(gone) + "-x.tmp/1"] = "another name";
+    run_result r = disk({"ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    expect_files(files(), with_images({"ART.po"}));
 }
 
 TEST_F(DiskRun, StandardOutputThatCannotBeWrittenWritesNothing)
