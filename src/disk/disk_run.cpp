@@ -304,10 +304,22 @@ void report(const std::vector<disk_library>& libraries, const volume_plan& plan,
         const written_image& image = images[v];
         say_disk_image(out, image.path.text, image.bytes, image.volume, image.renamed ? image.given : nullptr,
                        image.used, plan.total_blocks);
-        for (const plan_piece& piece : plan.volumes[v].pieces) {
+        const planned_volume& volume = plan.volumes[v];
+        const bool grouped = volume_is_grouped(volume);
+        for (std::size_t p = 0; p < volume.pieces.size(); ++p) {
+            const plan_piece& piece = volume.pieces[p];
             const disk_part& part = libraries[static_cast<std::size_t>(piece.library)]
                                         .parts[static_cast<std::size_t>(piece.part)];
-            say_disk_image_sets(out, part.subdirectory,
+            // In a group, the path within the volume: LIBS.1/ART.
+            char where[2 * prodos_max_name_length + 2];
+            char group[prodos_max_name_length + 1];
+            if (grouped) {
+                group_name(static_cast<int>(p), group);
+                std::snprintf(where, sizeof where, "%s/%s", group, part.subdirectory);
+            } else {
+                std::snprintf(where, sizeof where, "%s", part.subdirectory);
+            }
+            say_disk_image_sets(out, where,
                                 part.files.pages[static_cast<std::size_t>(piece.first_set)].name,
                                 part.files.pages[static_cast<std::size_t>(piece.first_set + piece.sets - 1)].name);
         }

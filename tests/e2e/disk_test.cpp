@@ -648,29 +648,76 @@ TEST_F(DiskRun, NoMinipixFileIsLostToTheFitting)
 
 TEST_F(DiskRun, MoreLibrariesThanTheVolumeDirectoryHolds)
 {
-    // The volume directory has room for 51 entries.
-    std::string out;
-    std::vector<std::string> args = {"-s", "800k"};
-    listing first;
-    for (int n = 1; n <= 52; ++n) {
-        const std::string stem = numbered('L', n);
-        put_library(stem, graphic(n));
-        args.push_back(stem);
-        out += stem + ".DAT: 1 page, 0 MiniPix files in " + stem + "\n";
-        if (n <= 51)
-            add_listing(first, library_listing(stem, graphic(n), {}));
+    // The volume directory has room for 51 entries; past them the libraries
+    // go in groups of 77, LIBS.1 on, each group a subdirectory of the volume.
+    struct many_case {
+        int libraries;
+        std::vector<std::string> size;
+        std::string image_line;
+        unsigned used;
+    };
+    const many_case cases[] = {
+        // 7 + 51 * (1 + 17).
+        {51, {"-s", "800k"}, "L1.po: 819200 bytes, volume L1, 925 of 1600 blocks used\n", 925},
+        // 7 + 5 blocks of LIBS.1 (52 entries and its header) + 52 * 18.
+        {52, {"-s", "800k"}, "L1.po: 819200 bytes, volume L1, 948 of 1600 blocks used\n", 948},
+        // The smallest size that holds them: 22 of loader, volume directory and
+        // bit map, 6 blocks for each of the four groups (77, 77, 77 and 69
+        // entries), 300 * 18.
+        {300, {}, "L1.po: 33553920 bytes, volume L1, 5446 of 65535 blocks used\n", 5446},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        inputs.clear();
+        std::string out;
+        std::vector<std::string> args = c.size;
+        listing expected;
+        std::string sets;
+        for (int n = 1; n <= c.libraries; ++n) {
+            const std::string stem = numbered('L', n);
+            put_library(stem, graphic(n));
+            args.push_back(stem);
+            out += stem + ".DAT: 1 page, 0 MiniPix files in " + stem + "\n";
+            std::string dir = stem;
+            if (c.libraries > 51) {
+                const std::string group = "LIBS." + std::to_string((n - 1) / 77 + 1);
+                expected[group + "/"] = {directory_type, 0, access_c3, ""};
+                dir = group + "/" + stem;
+            }
+            add_listing(expected, library_listing(dir, graphic(n), {}));
+            sets += "  " + dir + ": SET.A\n";
+        }
+        run_result r = disk(args);
+        const std::string shown = std::to_string(c.libraries) + " libraries";
+        EXPECT_EQ(r.status, 0) << shown;
+        EXPECT_EQ(r.out, console(out + c.image_line + sets)) << shown;
+        EXPECT_EQ(r.err, "") << shown;
+        prodos_volume_tree volume = volume_of("L1.po");
+        EXPECT_EQ(used_blocks(image_bytes, volume), c.used) << shown;
+        EXPECT_EQ(volume.file_count, c.libraries > 51 ? (c.libraries + 76) / 77 : c.libraries) << shown;
+        expect_listing(list_volume(volume), expected, shown);
+        expect_files(files(), with_images({"L1.po"}), shown);
     }
-    out += "L1-1.po: 819200 bytes, volume L1.1 (renamed from L1-1), 925 of 1600 blocks used\n";
-    for (int n = 1; n <= 51; ++n)
-        out += "  " + numbered('L', n) + ": SET.A\n";
-    out += "L1-2.po: 819200 bytes, volume L1.2 (renamed from L1-2), 25 of 1600 blocks used\n"
-           "  L52: SET.A\n";
+
+    // The group's blocks count when the volume fills: 52 libraries take 948
+    // blocks, and on 947 the 52nd goes on a second volume.
+    std::vector<std::string> args;
+    for (int n = 1; n <= 52; ++n)
+        args.push_back(numbered('L', n));
+    args.insert(args.begin(), {"-s", "948"});
     run_result r = disk(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, console(out));
+    EXPECT_NE(r.out.find(console("L1.po: 485376 bytes, volume L1, 948 of 948 blocks used\n")), std::string::npos);
+    args[1] = "947";
+    r = disk(args);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    expect_listing(list_volume(volume_of("L1-1.po")), first, "L1-1.po");
-    expect_listing(list_volume(volume_of("L1-2.po")), library_listing("L52", graphic(52), {}), "L1-2.po");
+    EXPECT_NE(r.out.find(console("L1-1.po: 484864 bytes, volume L1.1 (renamed from L1-1), 925 of 947 blocks used\n")),
+              std::string::npos);
+    EXPECT_NE(r.out.find(console("L1-2.po: 484864 bytes, volume L1.2 (renamed from L1-2), 25 of 947 blocks used\n"
+                                 "  L52: SET.A\n")),
+              std::string::npos);
 }
 
 TEST_F(DiskRun, LibrariesSharingASubdirectoryAreRefused)
