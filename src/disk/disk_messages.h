@@ -12,6 +12,7 @@
 //   LIBRARY.DAT: no graphics             a library with none
 //   IMAGE: BYTES bytes, volume VOLUME[ (renamed from NAME)], USED of TOTAL blocks used
 //     SUBDIR: SET.A to SET.F             the sets of each subdirectory on it
+//                                        (LIBS.1/SUBDIR on a volume of groups)
 //
 // a library line for each part of each library, in command-line order
 // (graphics 292 onwards make a second line, for SUBDIR.2, and so on), then

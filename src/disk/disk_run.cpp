@@ -17,6 +17,7 @@
 #include "disk/volume_plan.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -170,28 +171,39 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
     return ok;
 }
 
-// Refuses two parts of the libraries bound for one subdirectory name.
+// Refuses two parts of the libraries bound for one subdirectory name: each
+// later one is reported with the first, in the order they were named. The
+// names are compared in sorted order.
 bool subdirectories_are_distinct(const std::vector<disk_library>& libraries, console& out)
 {
     struct bound {
         const char* dat;
         const char* subdirectory;
+        std::size_t order;
     };
     std::vector<bound> parts;
     for (const disk_library& library : libraries)
         for (const disk_part& part : library.parts)
-            parts.push_back({library.paths.dat, part.subdirectory});
-    bool distinct = true;
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        for (std::size_t i = 0; i < j; ++i) {
-            if (std::strcmp(parts[i].subdirectory, parts[j].subdirectory) == 0) {
-                say_disk_shared_subdirectory(out, parts[j].subdirectory, parts[i].dat, parts[j].dat);
-                distinct = false;
-                break;
-            }
-        }
+            parts.push_back({library.paths.dat, part.subdirectory, parts.size()});
+    std::stable_sort(parts.begin(), parts.end(), [](const bound& a, const bound& b) {
+        return std::strcmp(a.subdirectory, b.subdirectory) < 0;
+    });
+    struct clash {
+        std::size_t later; // index into parts
+        std::size_t first;
+    };
+    std::vector<clash> clashes;
+    for (std::size_t first = 0, j = 1; j < parts.size(); ++j) {
+        if (std::strcmp(parts[first].subdirectory, parts[j].subdirectory) == 0)
+            clashes.push_back({j, first});
+        else
+            first = j;
     }
-    return distinct;
+    std::sort(clashes.begin(), clashes.end(),
+              [&parts](const clash& a, const clash& b) { return parts[a.later].order < parts[b.later].order; });
+    for (const clash& c : clashes)
+        say_disk_shared_subdirectory(out, parts[c.later].subdirectory, parts[c.first].dat, parts[c.later].dat);
+    return clashes.empty();
 }
 
 struct written_image {

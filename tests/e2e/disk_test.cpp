@@ -735,6 +735,12 @@ TEST_F(DiskRun, LibrariesSharingASubdirectoryAreRefused)
         {{"BIG", "BIG.2"},
          {"BIG", "BIG.2.DAT"},
          "vantrel-disk: BIG.2: subdirectory of both BIG.DAT and BIG.2.DAT\n"},
+        // Each later one with the first, in the order they were named.
+        {{"B", "dir/A", "dir/B", "x/A", "y/B"},
+         {"B", "dir/A", "dir/B", "x/A", "y/B"},
+         "vantrel-disk: B: subdirectory of both B.DAT and dir/B.DAT\n"
+         "vantrel-disk: A: subdirectory of both dir/A.DAT and x/A.DAT\n"
+         "vantrel-disk: B: subdirectory of both B.DAT and y/B.DAT\n"},
     };
     for (const auto& c : cases) {
         fs::remove_all(work);
@@ -1015,7 +1021,7 @@ TEST_F(DiskRun, WhatAKilledRunLeftIsRemovedByTheNext)
 {
     put_library("ART", graphics(1, 3));
 #ifdef _WIN32
-    const long gone = 2147483644; // no process has it
+    const long gone = 999999996; // no process has it
     const long alive = static_cast<long>(_getpid());
 #else
     // A process that has ended, and this one, which is running.
