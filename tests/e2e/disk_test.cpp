@@ -10,11 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <thread>
 #ifdef _WIN32
 #include <process.h>
 #else
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -893,6 +893,7 @@ TEST_F(DiskRun, ImageThatCannotBeRenamedTakesBackTheOthers)
     expect_files(files(), inputs);
 }
 
+#ifndef _WIN32
 // The entries of work whose names begin with ".vantrel-": temporary ones.
 std::vector<std::string> temporaries(const fs::path& work)
 {
@@ -903,7 +904,6 @@ std::vector<std::string> temporaries(const fs::path& work)
     return found;
 }
 
-#ifndef _WIN32
 // Four images on 30 blocks, of which images 1 and 3 stand from an earlier
 // run: the commit renames 6 times (the old image 1 aside, image 1, image 2,
 // the old image 3 aside, image 3, image 4).
