@@ -443,7 +443,10 @@ bool platform_is_directory(const char* path)
 int platform_each_name(const char* directory, void (*each)(const char* name, void* context), void* context)
 {
     char pattern[platform_path_size];
-    if (std::snprintf(pattern, sizeof pattern, "%s\\*", directory) >= static_cast<int>(sizeof pattern)) {
+    const std::size_t length = std::strlen(directory);
+    const bool ends_in_separator = length > 0 && platform_is_directory_separator(directory[length - 1]);
+    if (std::snprintf(pattern, sizeof pattern, "%s%s*", directory, ends_in_separator ? "" : "\\") >=
+        static_cast<int>(sizeof pattern)) {
         errno = ENAMETOOLONG;
         return -1;
     }
