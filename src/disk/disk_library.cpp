@@ -1,27 +1,20 @@
 // Converting a library whole, part by part.
 #include "disk/disk_library.h"
 
+#include "disk/image_names.h"
+
 #include <cstdio>
 #include <cstring>
 
 bool subdirectory_name(const char* base_last, int part, char out[prodos_max_name_length + 1],
                        char given[path_buffer_size])
 {
-    char fitted[prodos_max_name_length + 1];
-    prodos_fit_name(base_last, fitted);
     if (part == 0) {
         std::snprintf(given, path_buffer_size, "%s", base_last);
-        std::strcpy(out, fitted);
+        prodos_fit_name(base_last, out);
     } else {
-        char suffix[16];
-        int suffix_length = std::snprintf(suffix, sizeof suffix, ".%d", part + 1);
-        std::snprintf(given, path_buffer_size, "%s%s", base_last, suffix);
-        std::size_t keep = std::strlen(fitted);
-        std::size_t room = static_cast<std::size_t>(prodos_max_name_length - suffix_length);
-        if (keep > room)
-            keep = room;
-        std::memcpy(out, fitted, keep);
-        std::memcpy(out + keep, suffix, static_cast<std::size_t>(suffix_length) + 1);
+        std::snprintf(given, path_buffer_size, "%s.%d", base_last, part + 1);
+        fit_numbered_name(base_last, part + 1, out);
     }
     return std::strcmp(out, given) != 0;
 }

@@ -28,7 +28,9 @@ struct disk_part {
 
 struct disk_library {
     library_paths paths;   // dat and nam as read
-    std::int64_t dated;    // seconds since 1970 its files are dated from
+    // Its files' date: the local time of its .DAT file's modification, or
+    // SOURCE_DATE_EPOCH in UTC, counted in seconds as if it were UTC.
+    std::int64_t dated;
     std::vector<disk_part> parts; // the parts with at least one graphic
 };
 

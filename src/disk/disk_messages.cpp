@@ -127,6 +127,11 @@ void say_disk_renamed(console& out, const char* given, const char* name)
     console_print(out, "  %s renamed %s\n", given, name);
 }
 
+void say_disk_replaced(console& out, const char* name, int graphic, int replaced)
+{
+    console_print(out, "  %s: graphic %d, replacing graphic %d\n", name, graphic, replaced);
+}
+
 void say_disk_image(console& out, const char* path, unsigned long long bytes, const char* volume,
                     const char* renamed_from, unsigned long used, unsigned long total)
 {
@@ -142,4 +147,14 @@ void say_disk_image_sets(console& out, const char* subdirectory, const char* fir
         console_print(out, "  %s: %s\n", subdirectory, first_set);
     else
         console_print(out, "  %s: %s to %s\n", subdirectory, first_set, last_set);
+}
+
+void say_disk_stale_images(console& out, const char* first, const char* last)
+{
+    std::fflush(stdout);
+    if (std::strcmp(first, last) == 0)
+        std::fprintf(stderr, "%s: %s is from an earlier run and stays\n", out.program, console_shown(first).text);
+    else
+        std::fprintf(stderr, "%s: %s to %s are from an earlier run and stay\n", out.program,
+                     console_shown(first).text, console_shown(last).text);
 }

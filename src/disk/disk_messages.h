@@ -5,9 +5,14 @@
 //   LIBRARY.DAT: P pages, M MiniPix files in SUBDIR[ (renamed from NAME)]
 //     GIVEN renamed NAME                 one line for each MiniPix file
 //                                        whose name had to change
+//     NAME: graphic G, replacing graphic R
+//                                        one for each file that replaced an
+//                                        earlier one of its name (graphics
+//                                        numbered 1 on in the library)
 //   LIBRARY.DAT: no graphics             a library with none
 //   IMAGE: BYTES bytes, volume VOLUME[ (renamed from NAME)], USED of TOTAL blocks used
 //     SUBDIR: SET.A to SET.F             the sets of each subdirectory on it
+//                                        (LIBS.1/SUBDIR on a volume of groups)
 //
 // a library line for each part of each library, in command-line order
 // (graphics 292 onwards make a second line, for SUBDIR.2, and so on), then
@@ -35,6 +40,10 @@ void say_disk_library(console& out, const char* dat_path, int pages, int minipix
                       const char* renamed_from);
 void say_disk_no_graphics(console& out, const char* dat_path);
 void say_disk_renamed(console& out, const char* given, const char* name);
+void say_disk_replaced(console& out, const char* name, int graphic, int replaced);
 void say_disk_image(console& out, const char* path, unsigned long long bytes, const char* volume,
                     const char* renamed_from, unsigned long used, unsigned long total);
+// On standard error, after the images: the numbered images first to last
+// (the same when one) that an earlier run left and this one did not write.
+void say_disk_stale_images(console& out, const char* first, const char* last);
 void say_disk_image_sets(console& out, const char* subdirectory, const char* first_set, const char* last_set);

@@ -4,9 +4,10 @@
 // The images appear together or not at all: each is built whole in memory
 // and written into a temporary directory beside its name, and only once
 // every one is written, and the report has gone out, are they renamed, one
-// after the other, onto their names. A failure before that leaves nothing
-// behind; a rename that fails (which the checks made first leave little
-// room for) takes back the images this run renamed before it.
+// after the other, onto their names, with the ending signals held off. A
+// failure before that leaves nothing behind; a rename that fails (which the
+// checks made first leave little room for) puts back what stood under the
+// names renamed onto before it, kept in the temporary directory until then.
 #include "disk/disk_run.h"
 
 #include "disk/disk_add.h"
@@ -17,6 +18,7 @@
 #include "disk/volume_plan.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -160,13 +162,17 @@ parsed parse_options(int argc, char** argv, disk_options& options, console& out)
 constexpr std::uint64_t latest_epoch = 253402300799;
 
 // Opens and converts each library; gives whether all went well. Every
-// failure is reported, and the libraries after one are still tried.
+// failure is reported, and the libraries after one are still tried. A
+// library named again (ART, ART.DAT, ART.NAM, or another name of the same
+// .DAT file) is converted once, where it was first named.
 bool collect_libraries(const disk_options& options, const std::int64_t* epoch, console& out,
                        std::vector<disk_library>& libraries)
 {
     bool ok = true;
     walk_buffers buffers;
     libraries.reserve(options.libraries.size());
+    std::vector<platform_file_id> seen;
+    seen.reserve(options.libraries.size());
     for (const char* name : options.libraries) {
         disk_library& library = libraries.emplace_back();
         library_files files;
@@ -175,12 +181,27 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
             libraries.pop_back();
             continue;
         }
+        if (files.id_count > 0) {
+            const platform_file_id dat = files.ids[0];
+            bool again = false;
+            for (const platform_file_id& id : seen)
+                again = again || (id.device == dat.device && id.file == dat.file);
+            if (again) {
+                close_library(files);
+                libraries.pop_back();
+                continue;
+            }
+            seen.push_back(dat);
+        }
         library.paths = files.paths;
         if (epoch != nullptr) {
             library.dated = *epoch;
         } else if (library_dat_mtime(files, library.dated) != 0) {
             console_report(out, library.paths.dat, errno);
             ok = false;
+        } else {
+            // As a ProDOS clock would have stamped it: in local time.
+            library.dated += platform_local_offset(library.dated);
         }
         if (files.names_failed)
             ok = false;
@@ -193,28 +214,39 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
     return ok;
 }
 
-// Refuses two parts of the libraries bound for one subdirectory name.
+// Refuses two parts of the libraries bound for one subdirectory name: each
+// later one is reported with the first, in the order they were named. The
+// names are compared in sorted order.
 bool subdirectories_are_distinct(const std::vector<disk_library>& libraries, console& out)
 {
     struct bound {
         const char* dat;
         const char* subdirectory;
+        std::size_t order;
     };
     std::vector<bound> parts;
     for (const disk_library& library : libraries)
         for (const disk_part& part : library.parts)
-            parts.push_back({library.paths.dat, part.subdirectory});
-    bool distinct = true;
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        for (std::size_t i = 0; i < j; ++i) {
-            if (std::strcmp(parts[i].subdirectory, parts[j].subdirectory) == 0) {
-                say_disk_shared_subdirectory(out, parts[j].subdirectory, parts[i].dat, parts[j].dat);
-                distinct = false;
-                break;
-            }
-        }
+            parts.push_back({library.paths.dat, part.subdirectory, parts.size()});
+    std::stable_sort(parts.begin(), parts.end(), [](const bound& a, const bound& b) {
+        return std::strcmp(a.subdirectory, b.subdirectory) < 0;
+    });
+    struct clash {
+        std::size_t later; // index into parts
+        std::size_t first;
+    };
+    std::vector<clash> clashes;
+    for (std::size_t first = 0, j = 1; j < parts.size(); ++j) {
+        if (std::strcmp(parts[first].subdirectory, parts[j].subdirectory) == 0)
+            clashes.push_back({j, first});
+        else
+            first = j;
     }
-    return distinct;
+    std::sort(clashes.begin(), clashes.end(),
+              [&parts](const clash& a, const clash& b) { return parts[a.later].order < parts[b.later].order; });
+    for (const clash& c : clashes)
+        say_disk_shared_subdirectory(out, parts[c.later].subdirectory, parts[c.first].dat, parts[c.later].dat);
+    return clashes.empty();
 }
 
 struct written_image {
@@ -222,6 +254,7 @@ struct written_image {
     char volume[prodos_max_name_length + 1];
     char given[path_buffer_size];
     bool renamed;
+    bool kept; // something stood under its name, kept until the commit is whole
     unsigned long long bytes;
     std::uint32_t used;
 };
@@ -229,12 +262,13 @@ struct written_image {
 // Builds every image and writes it into the temporary directory; -1 after
 // reporting a failure.
 int write_images(const volume_plan& plan, const std::vector<disk_library>& libraries, image_format format,
-                 platform_temp_directory& temp, std::vector<written_image>& images, console& out)
+                 const char* run_image, platform_temp_directory& temp, std::vector<written_image>& images, console& out)
 {
     std::vector<unsigned char> blocks;
     for (std::size_t v = 0; v < images.size(); ++v) {
         written_image& image = images[v];
-        image.renamed = volume_name_of(image.path.text, image.volume, image.given);
+        image.renamed = volume_name_of(run_image, images.size() == 1 ? 0 : static_cast<int>(v) + 1, image.volume,
+                                       image.given);
         prodos_volume_description description =
             describe_volume(plan, static_cast<int>(v), libraries, image.volume);
         image.used = prodos_blocks_needed(description, plan.total_blocks);
@@ -268,19 +302,38 @@ int write_images(const volume_plan& plan, const std::vector<disk_library>& libra
     return 0;
 }
 
-// Renames every image onto its name; on a failure, removes those renamed
-// before it and gives -1.
-int commit_images(const platform_temp_directory& temp, const std::vector<written_image>& images, console& out)
+// Renames every image onto its name, keeping what stood under each name
+// until the last rename has gone through; on a failure, puts back what
+// stood under the names renamed onto before it, and gives -1.
+int commit_images(const platform_temp_directory& temp, std::vector<written_image>& images, console& out)
 {
     for (std::size_t v = 0; v < images.size(); ++v) {
-        if (platform_commit_temp_member(temp, static_cast<int>(v) + 1, images[v].path.text) != 0) {
+        const int member = static_cast<int>(v) + 1;
+        if (platform_commit_temp_member(temp, member, images[v].path.text, images[v].kept) != 0) {
             console_report(out, images[v].path.text, errno);
-            for (std::size_t done = 0; done < v; ++done)
-                platform_remove_file(images[done].path.text);
+            for (std::size_t done = v; done-- > 0;) {
+                if (platform_restore_temp_member(temp, static_cast<int>(done) + 1, images[done].path.text,
+                                                 images[done].kept) != 0)
+                    console_report(out, images[done].path.text, errno);
+            }
             return -1;
         }
     }
     return 0;
+}
+
+// Says which numbered images past those of this run stand from an earlier
+// one: from the first this run did not write, up to the last in a row.
+void note_stale_images(const char* run_image, std::size_t written, console& out)
+{
+    const int first = written == 1 ? 1 : static_cast<int>(written) + 1;
+    int last = first - 1;
+    platform_file_id id;
+    while (platform_path_file_id(numbered_image_path(run_image, last + 1).text, id) == 0)
+        ++last;
+    if (last >= first)
+        say_disk_stale_images(out, numbered_image_path(run_image, first).text,
+                              numbered_image_path(run_image, last).text);
 }
 
 void report(const std::vector<disk_library>& libraries, const volume_plan& plan,
@@ -289,6 +342,7 @@ void report(const std::vector<disk_library>& libraries, const volume_plan& plan,
     for (const disk_library& library : libraries) {
         if (library.parts.empty())
             say_disk_no_graphics(out, library.paths.dat);
+        int before = 0; // graphics of the parts before this one
         for (const disk_part& part : library.parts) {
             say_disk_library(out, library.paths.dat, static_cast<int>(part.files.pages.size()),
                              static_cast<int>(part.files.minipix.size()), part.subdirectory,
@@ -296,16 +350,31 @@ void report(const std::vector<disk_library>& libraries, const volume_plan& plan,
             for (const collected_minipix& m : part.files.minipix)
                 if (std::strcmp(m.given, m.name) != 0)
                     say_disk_renamed(out, m.given, m.name);
+            for (const collected_replacement& r : part.files.replacements)
+                say_disk_replaced(out, r.name, before + r.graphic, before + r.replaced);
+            before += part.files.graphics;
         }
     }
     for (std::size_t v = 0; v < images.size(); ++v) {
         const written_image& image = images[v];
         say_disk_image(out, image.path.text, image.bytes, image.volume, image.renamed ? image.given : nullptr,
                        image.used, plan.total_blocks);
-        for (const plan_piece& piece : plan.volumes[v].pieces) {
+        const planned_volume& volume = plan.volumes[v];
+        const bool grouped = volume_is_grouped(volume);
+        for (std::size_t p = 0; p < volume.pieces.size(); ++p) {
+            const plan_piece& piece = volume.pieces[p];
             const disk_part& part = libraries[static_cast<std::size_t>(piece.library)]
                                         .parts[static_cast<std::size_t>(piece.part)];
-            say_disk_image_sets(out, part.subdirectory,
+            // In a group, the path within the volume: LIBS.1/ART.
+            char where[2 * prodos_max_name_length + 2];
+            char group[prodos_max_name_length + 1];
+            if (grouped) {
+                group_name(static_cast<int>(p), group);
+                std::snprintf(where, sizeof where, "%s/%s", group, part.subdirectory);
+            } else {
+                std::snprintf(where, sizeof where, "%s", part.subdirectory);
+            }
+            say_disk_image_sets(out, where,
                                 part.files.pages[static_cast<std::size_t>(piece.first_set)].name,
                                 part.files.pages[static_cast<std::size_t>(piece.first_set + piece.sets - 1)].name);
         }
@@ -396,11 +465,18 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
     // that standard output failing (a full disk, a closed pipe) leaves no
     // image either.
     int status = 1;
-    if (write_images(plan, libraries, format, temp, images, out) == 0) {
+    if (write_images(plan, libraries, format, image.text, temp, images, out) == 0) {
         report(libraries, plan, images, out);
+        // An ending signal waits until every image is under its name, or
+        // every name is as it was.
+        platform_hold_ending_signals();
         if (console_flush(out) && commit_images(temp, images, out) == 0)
             status = 0;
+        platform_discard_temp_directory(temp);
+        platform_release_ending_signals();
     }
     platform_discard_temp_directory(temp);
+    if (status == 0)
+        note_stale_images(image.text, images.size(), out);
     return status;
 }

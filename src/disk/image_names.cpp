@@ -48,11 +48,32 @@ image_path numbered_image_path(const char* path, int number)
     return numbered;
 }
 
-bool volume_name_of(const char* path, char name[prodos_max_name_length + 1], char given[path_buffer_size])
+void fit_numbered_name(const char* base, int number, char out[prodos_max_name_length + 1])
+{
+    char fitted[prodos_max_name_length + 1];
+    prodos_fit_name(base, fitted);
+    char suffix[16];
+    int suffix_length = std::snprintf(suffix, sizeof suffix, ".%d", number);
+    std::size_t keep = std::strlen(fitted);
+    std::size_t room = static_cast<std::size_t>(prodos_max_name_length - suffix_length);
+    if (keep > room)
+        keep = room;
+    std::memcpy(out, fitted, keep);
+    std::memcpy(out + keep, suffix, static_cast<std::size_t>(suffix_length) + 1);
+}
+
+bool volume_name_of(const char* path, int number, char name[prodos_max_name_length + 1],
+                    char given[path_buffer_size])
 {
     const char* last = last_path_component(path);
     std::size_t length = extension_at(path) - static_cast<std::size_t>(last - path);
     std::snprintf(given, path_buffer_size, "%.*s", static_cast<int>(length), last);
-    prodos_fit_name(given, name);
+    if (number == 0) {
+        prodos_fit_name(given, name);
+    } else {
+        fit_numbered_name(given, number, name);
+        std::size_t given_length = std::strlen(given);
+        std::snprintf(given + given_length, path_buffer_size - given_length, "-%d", number);
+    }
     return std::strcmp(name, given) != 0;
 }

@@ -5,8 +5,11 @@
 // 2IMG header and then the same blocks. A run that needs several images
 // writes them under the name with "-1", "-2", ... before the extension
 // (ART.po gives ART-1.po, ART-2.po). A volume is named after its image file:
-// the file name without directory and extension, made to fit ProDOS
-// (ART-1.po gives ART.1).
+// the file name without directory and extension, made to fit ProDOS; a
+// numbered image's volume is the fitted name of the run's image, cut to
+// leave room for "." and the number (ART-1.po gives ART.1, the seventeenth
+// of ABCDEFGHIJKLMN.po ABCDEFGHIJKL.17), so that no two volumes of a run
+// share a name.
 #pragma once
 
 #include "library/library_names.h"
@@ -32,6 +35,15 @@ struct image_path {
 // The name of image number (1, 2, ...) of a run that writes several.
 image_path numbered_image_path(const char* path, int number);
 
+// base, made to fit ProDOS, with "." and number (2 on) after it; the fitted
+// base is cut so that the whole name fits in 15 characters
+// (ABCDEFGHIJKLMNO and 2 give ABCDEFGHIJKLM.2).
+void fit_numbered_name(const char* base, int number, char out[prodos_max_name_length + 1]);
+
 // The volume name of the image at path into name; given gets the file name
-// without its extension. Gives whether the two differ.
-bool volume_name_of(const char* path, char name[prodos_max_name_length + 1], char given[path_buffer_size]);
+// without its extension. number is 0 for the one image of a run, and for
+// image 1, 2, ... of a run that writes several, the path is the run's
+// image (unnumbered): given is then the numbered image's name. Gives
+// whether name and given differ.
+bool volume_name_of(const char* path, int number, char name[prodos_max_name_length + 1],
+                    char given[path_buffer_size]);

@@ -1,6 +1,7 @@
 // Planning volumes set by set, and describing each to the volume writer.
 #include "disk/volume_plan.h"
 
+#include "disk/image_names.h"
 #include "library/set_sequence.h"
 
 #include <algorithm>
@@ -20,10 +21,26 @@ std::array<int, sets_in_sequence> minipix_per_set(const collected_part& files)
 
 // The volume being filled.
 struct filling {
-    std::uint32_t used;
-    int entries;     // entries of the volume directory
-    int piece_files; // files in the subdirectory of its last piece
+    std::uint32_t used; // every block but those of group directories
+    int entries;        // pieces on it
+    int piece_files;    // files in the subdirectory of its last piece
 };
+
+// The blocks of the group directories of a volume of pieces pieces; none
+// while the volume directory holds them.
+std::uint32_t group_blocks(int pieces)
+{
+    if (pieces <= prodos_volume_directory_capacity)
+        return 0;
+    const int full = (pieces - 1) / pieces_per_group;
+    return static_cast<std::uint32_t>(full) * prodos_directory_blocks(pieces_per_group) +
+           prodos_directory_blocks(static_cast<std::size_t>(pieces - full * pieces_per_group));
+}
+
+int groups_of(int pieces)
+{
+    return (pieces + pieces_per_group - 1) / pieces_per_group;
+}
 
 // Packs at one size; -1 when a set does not fit a volume by itself.
 int pack(const std::vector<disk_library>& libraries, std::uint32_t total_blocks, volume_plan& plan,
@@ -55,17 +72,18 @@ int pack(const std::vector<disk_library>& libraries, std::uint32_t total_blocks,
                         prodos_directory_blocks(static_cast<std::size_t>(before + set_files)) -
                         (same_piece ? prodos_directory_blocks(static_cast<std::size_t>(before)) : 0);
                     const std::uint32_t used = now.used + directory_blocks + file_blocks;
-                    if (used <= total_blocks && entries <= prodos_volume_directory_capacity) {
+                    const std::uint32_t with_groups = used + group_blocks(entries);
+                    if (with_groups <= total_blocks && groups_of(entries) <= prodos_volume_directory_capacity) {
                         if (same_piece)
                             ++volume.pieces.back().sets;
                         else
                             volume.pieces.push_back({l, p, s, 1});
                         now = {used, entries, before + set_files};
-                        volume.blocks_used = used;
+                        volume.blocks_used = with_groups;
                         break;
                     }
                     if (attempt > 0 || volume.pieces.empty()) {
-                        failure = {l, p, s, used};
+                        failure = {l, p, s, with_groups};
                         return -1;
                     }
                     plan.volumes.push_back(planned_volume{});
@@ -80,6 +98,16 @@ int pack(const std::vector<disk_library>& libraries, std::uint32_t total_blocks,
 }
 
 } // namespace
+
+bool volume_is_grouped(const planned_volume& volume)
+{
+    return volume.pieces.size() > static_cast<std::size_t>(prodos_volume_directory_capacity);
+}
+
+void group_name(int p, char name[prodos_max_name_length + 1])
+{
+    fit_numbered_name("LIBS", p / pieces_per_group + 1, name);
+}
 
 int plan_volumes(const std::vector<disk_library>& libraries, std::uint32_t total_blocks, volume_plan& plan,
                  plan_failure& failure)
@@ -110,12 +138,32 @@ prodos_volume_description describe_volume(const volume_plan& plan, int v, const 
             latest = std::max(latest, library.dated);
     description.timestamp = prodos_time_of(latest);
 
-    description.entries.reserve(volume.pieces.size());
-    for (const plan_piece& piece : volume.pieces) {
+    const bool grouped = volume_is_grouped(volume);
+    const int pieces = static_cast<int>(volume.pieces.size());
+    description.entries.reserve(grouped ? static_cast<std::size_t>(groups_of(pieces)) : volume.pieces.size());
+    for (int p = 0; p < pieces; ++p) {
+        const plan_piece& piece = volume.pieces[static_cast<std::size_t>(p)];
         const disk_library& library = libraries[static_cast<std::size_t>(piece.library)];
         const disk_part& part = library.parts[static_cast<std::size_t>(piece.part)];
         const prodos_timestamp when = prodos_time_of(library.dated);
-        prodos_entry& directory = description.entries.emplace_back(prodos_directory(part.subdirectory, when));
+        std::vector<prodos_entry>* into = &description.entries;
+        if (grouped) {
+            if (p % pieces_per_group == 0) {
+                // A group is dated from the latest of its libraries.
+                std::int64_t group_latest = std::numeric_limits<std::int64_t>::min();
+                const int end = std::min(pieces, p + pieces_per_group);
+                for (int q = p; q < end; ++q)
+                    group_latest = std::max(
+                        group_latest,
+                        libraries[static_cast<std::size_t>(volume.pieces[static_cast<std::size_t>(q)].library)].dated);
+                char name[prodos_max_name_length + 1];
+                group_name(p, name);
+                prodos_entry& group = description.entries.emplace_back(prodos_directory(name, prodos_time_of(group_latest)));
+                group.entries.reserve(static_cast<std::size_t>(end - p));
+            }
+            into = &description.entries.back().entries;
+        }
+        prodos_entry& directory = into->emplace_back(prodos_directory(part.subdirectory, when));
         const int last_set = piece.first_set + piece.sets;
         std::size_t files = static_cast<std::size_t>(piece.sets);
         for (const collected_minipix& m : part.files.minipix)

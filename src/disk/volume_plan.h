@@ -8,6 +8,12 @@
 // otherwise begins the next volume. So every volume holds, of each part on
 // it, a run of consecutive sets, in one subdirectory named as the part's.
 //
+// A volume holds a subdirectory for each piece in its volume directory while
+// they are at most the 51 entries it has room for. A volume of more pieces
+// holds them in groups instead: subdirectories LIBS.1, LIBS.2, ... of the
+// volume directory, 77 pieces each in order (the last one fewer), so that a
+// volume holds as many libraries as its blocks allow.
+//
 // Sizes: a volume of total_blocks; with automatic_size, the smallest of 280
 // (140k), 1600 (800k) and 65535 (32m) blocks that holds everything on one
 // volume, and when even 65535 does not, volumes of 65535 blocks.
@@ -23,6 +29,11 @@
 constexpr std::uint8_t bin_file_type = 0x06;
 constexpr std::uint16_t page_aux_type = 0x2000;
 constexpr std::uint16_t minipix_aux_type = 0x5800;
+
+// Pieces to a group on a volume of more pieces than the volume directory
+// holds: six directory blocks each, and 51 of them hold more pieces than a
+// volume has blocks for (a piece takes 18 at the least).
+constexpr int pieces_per_group = 77;
 
 constexpr std::uint32_t automatic_size = 0;
 constexpr std::uint32_t size_140k = 280;
@@ -55,6 +66,11 @@ struct plan_failure {
     int set;
     std::uint32_t blocks_needed; // on a volume holding nothing else
 };
+
+// Whether the volume's pieces are in groups, and the name of the group
+// (0 on) that piece number p (0 on) is in.
+bool volume_is_grouped(const planned_volume& volume);
+void group_name(int p, char name[prodos_max_name_length + 1]);
 
 // Plans the libraries on volumes of total_blocks (7..65535) or of the
 // automatic size. Gives -1, with failure filled, when a set does not fit

@@ -122,16 +122,20 @@ int platform_write_file_whole(const char* path, const void* data, std::size_t si
 
 // A directory of files written under temporary names beside their final
 // ones, for a run that makes several files and puts them under their names
-// only once every one of them is whole. Its members are named 1, 2, ...
+// only once every one of them is whole. Its members are named 1, 2, ...;
+// what a commit moves aside is kept beside its member as N.old.
 struct platform_temp_directory {
     char path[platform_path_size];
     int members = 0; // members made so far
     bool made = false;
 };
 
-// Makes a temporary directory in the directory of beside (under a name no
-// page image, MiniPix file or disk image can have). Until it is discarded,
-// an ending signal removes it and every member left in it. One at a time.
+// Makes a temporary directory ".vantrel-PID-N.tmp" in the directory of
+// beside (a name no page image, MiniPix file or disk image can have), PID
+// this process's. First removes, with what is in them, the directories of
+// that name there whose process is no longer running: what a killed run
+// left. Until it is discarded, an ending signal removes it and every member
+// left in it. One at a time.
 int platform_create_temp_directory(const char* beside, platform_temp_directory& directory);
 
 // Creates the next member exclusively and opens it for writing; the caller
@@ -139,11 +143,28 @@ int platform_create_temp_directory(const char* beside, platform_temp_directory& 
 int platform_open_temp_member(platform_temp_directory& directory);
 int platform_close_temp_member(platform_temp_directory& directory, int fd);
 
-// Renames member (1 .. members) onto final_path, replacing what stands there.
-int platform_commit_temp_member(const platform_temp_directory& directory, int member, const char* final_path);
+// Renames member (1 .. members) onto final_path. What stood there is first
+// moved into the directory and kept, so that platform_restore_temp_member
+// can put it back; kept says whether anything stood there. On failure
+// final_path is as it was.
+int platform_commit_temp_member(const platform_temp_directory& directory, int member, const char* final_path,
+                                bool& kept);
 
-// Removes every member still in the directory, and the directory.
+// Takes back the commit of member: what was kept goes back onto final_path,
+// or final_path is removed when nothing was kept.
+int platform_restore_temp_member(const platform_temp_directory& directory, int member, const char* final_path,
+                                 bool kept);
+
+// Removes every member still in the directory, what was kept, and the
+// directory.
 void platform_discard_temp_directory(platform_temp_directory& directory);
+
+// Holds off the ending signals (interrupt, termination, hang-up, broken
+// pipe; Ctrl-C, Ctrl-Break and closing the Windows console) until
+// released: one that comes meanwhile acts then. For the renames that put a
+// run's files under their names, which go through together or not at all.
+void platform_hold_ending_signals();
+void platform_release_ending_signals();
 
 // The identity of an open file, or of the file a path names (a link itself,
 // not what it points to). -1 when there is none.
@@ -165,6 +186,10 @@ long long platform_pending_bytes(int fd);
 // The modification time of an open file, in seconds since 1970-01-01
 // 00:00 UTC.
 int platform_file_mtime(int fd, std::int64_t& unix_seconds);
+
+// How far local time (the system's time zone, or TZ when set) is ahead of
+// UTC at unix_seconds, in seconds; 0 when the system cannot tell.
+std::int64_t platform_local_offset(std::int64_t unix_seconds);
 
 // Gives 0 when a file may be put at path (nothing stands there, or a file
 // or link that a new file replaces); -1 when a directory stands there, with

@@ -1,11 +1,14 @@
 // POSIX implementation of the platform services (Linux and other Unix systems).
 #include "platform/platform.h"
 
+#include "platform/platform_primitives.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,6 +35,11 @@ struct temp_directory_slot {
     char path[platform_path_size];
 };
 temp_directory_slot active_directory;
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The signal mask platform_hold_ending_signals found, to be given back.
+sigset_t mask_before_hold;
 
 // The path of a member of a temporary directory: the directory, '/', the
 // member's number. Safe in a signal handler: it calls nothing.
@@ -103,7 +111,7 @@ platform_start_state platform_start(int&, char**&)
     fill_closed_descriptor(2);
 
     std::signal(SIGXFSZ, SIG_IGN);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (int signal_number : ending_signals) {
         struct sigaction action {};
         if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
             continue; // left ignored, as the parent asked
@@ -519,76 +527,92 @@ int platform_holds_bytes(const char* path, const void* data, std::size_t size)
     return same ? 1 : 0;
 }
 
-int platform_create_temp_directory(const char* beside, platform_temp_directory& directory)
+long platform_process_id()
 {
-    if (active_directory.active) {
-        errno = EMFILE;
+    return static_cast<long>(getpid());
+}
+
+// Alive when a signal could be sent to it, whether or not this user may.
+bool platform_process_alive(long pid)
+{
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+int platform_make_private_directory(const char* path)
+{
+    return mkdir(path, 0700);
+}
+
+int platform_remove_directory(const char* path)
+{
+    return rmdir(path);
+}
+
+int platform_create_new_file(const char* path)
+{
+    return open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int platform_rename_replacing(const char* from, const char* to)
+{
+    return rename(from, to);
+}
+
+bool platform_is_directory(const char* path)
+{
+    struct stat status;
+    return lstat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int platform_each_name(const char* directory, void (*each)(const char* name, void* context), void* context)
+{
+    DIR* listing = opendir(directory);
+    if (listing == nullptr)
+        return -1;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            each(entry->d_name, context);
+    }
+    closedir(listing);
+    return 0;
+}
+
+int platform_watch_temp_directory(const char* path)
+{
+    std::size_t length = std::strlen(path);
+    if (length >= sizeof active_directory.path) {
+        errno = ENAMETOOLONG;
         return -1;
     }
-    const char* slash = std::strrchr(beside, '/');
-    int directory_length = slash ? static_cast<int>(slash - beside + 1) : 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int length = std::snprintf(directory.path, sizeof directory.path, "%.*s.vantrel-%ld-%d.tmp",
-                                   directory_length, beside, static_cast<long>(getpid()), attempt);
-        // Room for a member's number after the directory.
-        if (length < 0 || static_cast<std::size_t>(length) + 12 >= sizeof directory.path) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
-        std::memcpy(active_directory.path, directory.path, sizeof directory.path);
-        active_directory.members = 0;
-        active_directory.active = 1;
-        if (mkdir(directory.path, 0700) == 0) {
-            directory.members = 0;
-            directory.made = true;
-            return 0;
-        }
-        active_directory.active = 0;
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-int platform_open_temp_member(platform_temp_directory& directory)
-{
-    char path[platform_path_size];
-    int member = directory.members + 1;
-    member_path(directory.path, member, path);
-    active_directory.members = member;
-    int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd != -1)
-        directory.members = member;
-    else
-        active_directory.members = directory.members;
-    return fd;
-}
-
-int platform_close_temp_member(platform_temp_directory&, int fd)
-{
-    return close(fd);
-}
-
-int platform_commit_temp_member(const platform_temp_directory& directory, int member, const char* final_path)
-{
-    char path[platform_path_size];
-    member_path(directory.path, member, path);
-    return rename(path, final_path);
-}
-
-void platform_discard_temp_directory(platform_temp_directory& directory)
-{
-    if (!directory.made)
-        return;
-    char path[platform_path_size];
-    for (int member = directory.members; member > 0; --member) {
-        member_path(directory.path, member, path);
-        unlink(path);
-    }
-    rmdir(directory.path);
     active_directory.active = 0;
-    directory.made = false;
-    directory.members = 0;
+    std::memcpy(active_directory.path, path, length + 1);
+    active_directory.members = 0;
+    active_directory.active = 1;
+    return 0;
+}
+
+void platform_watch_members(int members, int)
+{
+    active_directory.members = members;
+}
+
+void platform_unwatch_temp_directory()
+{
+    active_directory.active = 0;
+}
+
+void platform_hold_ending_signals()
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal_number : ending_signals)
+        sigaddset(&ending, signal_number);
+    sigprocmask(SIG_BLOCK, &ending, &mask_before_hold);
+}
+
+void platform_release_ending_signals()
+{
+    sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
 int platform_file_mtime(int fd, std::int64_t& unix_seconds)
@@ -598,6 +622,15 @@ int platform_file_mtime(int fd, std::int64_t& unix_seconds)
         return -1;
     unix_seconds = static_cast<std::int64_t>(status.st_mtime);
     return 0;
+}
+
+std::int64_t platform_local_offset(std::int64_t unix_seconds)
+{
+    const time_t when = static_cast<time_t>(unix_seconds);
+    struct tm local;
+    if (static_cast<std::int64_t>(when) != unix_seconds || localtime_r(&when, &local) == nullptr)
+        return 0;
+    return static_cast<std::int64_t>(local.tm_gmtoff);
 }
 
 int platform_file_id_of(int fd, platform_file_id& id)

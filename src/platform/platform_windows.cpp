@@ -6,12 +6,15 @@
 // and text for a console goes back to it as UTF-16.
 #include "platform/platform.h"
 
+#include "platform/platform_primitives.h"
+
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <direct.h>
 #include <fcntl.h>
@@ -51,6 +54,10 @@ struct temp_directory_slot {
 };
 temp_directory_slot active_directory;
 
+// Set while the ending must wait: the handler, on a thread of its own,
+// waits for it to clear.
+volatile LONG ending_held = 0;
+
 // The path of a member of a temporary directory: the directory, '\\', the
 // member's number. It calls nothing, so the handler may use it too.
 void member_path(const wchar_t* directory, LONG member, wchar_t (&path)[platform_path_size])
@@ -76,6 +83,8 @@ BOOL WINAPI remove_temps_and_end(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
+    while (InterlockedCompareExchange(&ending_held, 0, 0) != 0)
+        Sleep(10);
     for (auto& slot : active_temps) {
         if (slot.active) {
             _close(slot.fd);
@@ -604,99 +613,127 @@ int platform_holds_bytes(const char* path, const void* data, std::size_t size)
     return same ? 1 : 0;
 }
 
-int platform_create_temp_directory(const char* beside, platform_temp_directory& directory)
+long platform_process_id()
 {
-    if (active_directory.active) {
-        errno = EMFILE;
+    return static_cast<long>(_getpid());
+}
+
+bool platform_process_alive(long pid)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr)
+        return GetLastError() != ERROR_INVALID_PARAMETER; // there, but not ours to open
+    const DWORD waited = WaitForSingleObject(process, 0);
+    CloseHandle(process);
+    return waited == WAIT_TIMEOUT;
+}
+
+int platform_make_private_directory(const char* path)
+{
+    wide_path wide = widen(path);
+    return wide.ok ? _wmkdir(wide.text) : -1;
+}
+
+int platform_remove_directory(const char* path)
+{
+    wide_path wide = widen(path);
+    return wide.ok ? _wrmdir(wide.text) : -1;
+}
+
+int platform_create_new_file(const char* path)
+{
+    wide_path wide = widen(path);
+    if (!wide.ok)
         return -1;
-    }
-    const char* cut = nullptr;
-    for (const char* p = beside; *p != '\0'; ++p)
-        if (platform_is_directory_separator(*p))
-            cut = p;
-    int directory_length = cut ? static_cast<int>(cut - beside + 1) : 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int length = std::snprintf(directory.path, sizeof directory.path, "%.*s.vantrel-%d-%d.tmp",
-                                   directory_length, beside, _getpid(), attempt);
-        // Room for a member's number after the directory.
-        if (length < 0 || static_cast<std::size_t>(length) + 12 >= sizeof directory.path) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
-        wide_path wide = widen(directory.path);
-        if (!wide.ok || std::wcslen(wide.text) + 12 >= platform_path_size) {
-            if (wide.ok)
-                errno = ENAMETOOLONG;
-            return -1;
-        }
-        std::memcpy(active_directory.path, wide.text, sizeof wide.text);
-        InterlockedExchange(&active_directory.members, 0);
-        InterlockedExchange(&active_directory.open_fd, -1);
-        InterlockedExchange(&active_directory.active, 1);
-        if (_wmkdir(wide.text) == 0) {
-            directory.members = 0;
-            directory.made = true;
-            return 0;
-        }
-        InterlockedExchange(&active_directory.active, 0);
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
+    return _wopen(wide.text, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
-int platform_open_temp_member(platform_temp_directory& directory)
+int platform_rename_replacing(const char* from, const char* to)
 {
-    wchar_t path[platform_path_size];
-    LONG member = directory.members + 1;
-    member_path(active_directory.path, member, path);
-    InterlockedExchange(&active_directory.members, member);
-    int fd = _wopen(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (fd != -1) {
-        directory.members = member;
-        InterlockedExchange(&active_directory.open_fd, fd);
-    } else {
-        InterlockedExchange(&active_directory.members, directory.members);
-    }
-    return fd;
-}
-
-int platform_close_temp_member(platform_temp_directory&, int fd)
-{
-    InterlockedExchange(&active_directory.open_fd, -1);
-    return _close(fd);
-}
-
-int platform_commit_temp_member(const platform_temp_directory& directory, int member, const char* final_path)
-{
-    wide_path from_directory = widen(directory.path);
-    wide_path to = widen(final_path);
-    if (!from_directory.ok || !to.ok)
+    wide_path wide_from = widen(from);
+    wide_path wide_to = widen(to);
+    if (!wide_from.ok || !wide_to.ok)
         return -1;
-    wchar_t from[platform_path_size];
-    member_path(from_directory.text, member, from);
-    if (MoveFileExW(from, to.text, MOVEFILE_REPLACE_EXISTING))
+    if (MoveFileExW(wide_from.text, wide_to.text, MOVEFILE_REPLACE_EXISTING))
         return 0;
-    errno = EACCES;
+    errno = GetLastError() == ERROR_FILE_NOT_FOUND ? ENOENT : EACCES;
     return -1;
 }
 
-void platform_discard_temp_directory(platform_temp_directory& directory)
+bool platform_is_directory(const char* path)
 {
-    if (!directory.made)
-        return;
-    wide_path wide = widen(directory.path);
-    if (wide.ok) {
-        wchar_t path[platform_path_size];
-        for (LONG member = directory.members; member > 0; --member) {
-            member_path(wide.text, member, path);
-            _wunlink(path);
-        }
-        _wrmdir(wide.text);
+    wide_path wide = widen(path);
+    if (!wide.ok)
+        return false;
+    DWORD attributes = GetFileAttributesW(wide.text);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+int platform_each_name(const char* directory, void (*each)(const char* name, void* context), void* context)
+{
+    char pattern[platform_path_size];
+    const std::size_t length = std::strlen(directory);
+    const bool ends_in_separator = length > 0 && platform_is_directory_separator(directory[length - 1]);
+    if (std::snprintf(pattern, sizeof pattern, "%s%s*", directory, ends_in_separator ? "" : "\\") >=
+        static_cast<int>(sizeof pattern)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    wide_path wide = widen(pattern);
+    if (!wide.ok)
+        return -1;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide.text, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        errno = ENOENT;
+        return -1;
+    }
+    do {
+        char name[platform_path_size];
+        if (WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) > 0 &&
+            std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            each(name, context);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return 0;
+}
+
+int platform_watch_temp_directory(const char* path)
+{
+    wide_path wide = widen(path);
+    if (!wide.ok || std::wcslen(wide.text) + 16 >= platform_path_size) {
+        if (wide.ok)
+            errno = ENAMETOOLONG;
+        return -1;
     }
     InterlockedExchange(&active_directory.active, 0);
-    directory.made = false;
-    directory.members = 0;
+    std::memcpy(active_directory.path, wide.text, sizeof wide.text);
+    InterlockedExchange(&active_directory.members, 0);
+    InterlockedExchange(&active_directory.open_fd, -1);
+    InterlockedExchange(&active_directory.active, 1);
+    return 0;
+}
+
+void platform_watch_members(int members, int open_fd)
+{
+    InterlockedExchange(&active_directory.members, members);
+    InterlockedExchange(&active_directory.open_fd, open_fd);
+}
+
+void platform_unwatch_temp_directory()
+{
+    InterlockedExchange(&active_directory.active, 0);
+}
+
+void platform_hold_ending_signals()
+{
+    InterlockedExchange(&ending_held, 1);
+}
+
+void platform_release_ending_signals()
+{
+    InterlockedExchange(&ending_held, 0);
 }
 
 int platform_file_mtime(int fd, std::int64_t& unix_seconds)
@@ -706,6 +743,17 @@ int platform_file_mtime(int fd, std::int64_t& unix_seconds)
         return -1;
     unix_seconds = static_cast<std::int64_t>(status.st_mtime);
     return 0;
+}
+
+// The local time read back as if it were UTC, less the time itself.
+std::int64_t platform_local_offset(std::int64_t unix_seconds)
+{
+    const __time64_t when = static_cast<__time64_t>(unix_seconds);
+    struct tm* local = _localtime64(&when);
+    if (local == nullptr)
+        return 0;
+    const __time64_t as_utc = _mkgmtime64(local);
+    return as_utc == -1 ? 0 : static_cast<std::int64_t>(as_utc - when);
 }
 
 int platform_file_id_of(int fd, platform_file_id& id)

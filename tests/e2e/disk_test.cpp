@@ -8,7 +8,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#endif
 
 namespace e2e {
 namespace {
@@ -230,10 +238,11 @@ const std::string disk_usage = "usage: vantrel-disk [-o IMAGE] [-s SIZE] LIBRARY
 
 class DiskRun : public VantrelRun {
 protected:
-    // Runs vantrel-disk with SOURCE_DATE_EPOCH unset unless environment sets it.
+    // Runs vantrel-disk with SOURCE_DATE_EPOCH unset and local time UTC
+    // unless environment sets them.
     run_result disk(const std::vector<std::string>& args, std::vector<std::string> environment = {})
     {
-        environment.insert(environment.begin(), "SOURCE_DATE_EPOCH");
+        environment.insert(environment.begin(), {"SOURCE_DATE_EPOCH", "TZ=UTC0"});
         run_limits limits;
         limits.environment = environment;
         return run_tool("vantrel-disk", args, limits);
@@ -485,6 +494,68 @@ TEST_F(DiskRun, SplitOver140kDisksKeepsEachSetWithItsMinipixFiles)
     expect_listing(all, expected, "the six disks together");
 }
 
+TEST_F(DiskRun, SplitImagesKeepTheirNumberInTheVolumeName)
+{
+    // 900 named graphics: four parts, 102 sets, six to a 140k disk.
+    const bytes nam = names(numbered_names(1, 900));
+    put_library("G900", graphics(1, 900), &nam);
+    struct split_case {
+        std::string image;
+        std::string short_base; // the fitted base before ".1" to ".9"
+        std::string long_base;  // before ".10" to ".17"
+    };
+    const split_case cases[] = {
+        {"averyveryverylongvolumename", "AVERYVERYVERY", "AVERYVERYVER"},
+        {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM", "ABCDEFGHIJKL"},
+    };
+    for (const auto& c : cases) {
+        run_result r = disk({"-s", "140k", "-o", c.image + ".po", "G900"});
+        EXPECT_EQ(r.status, 0) << c.image;
+        EXPECT_EQ(r.err, "") << c.image;
+        for (int v = 1; v <= 17; ++v) {
+            const std::string image = c.image + "-" + std::to_string(v) + ".po";
+            const std::string volume = (v < 10 ? c.short_base : c.long_base) + "." + std::to_string(v);
+            EXPECT_EQ(volume_of(image).name, volume) << image;
+            EXPECT_NE(r.out.find(console(image + ": 143360 bytes, volume " + volume + " (renamed from ")),
+                      std::string::npos)
+                << image;
+            fs::remove(work / image);
+        }
+        EXPECT_FALSE(fs::exists(work / (c.image + "-18.po"))) << c.image;
+    }
+}
+
+TEST_F(DiskRun, ImagesOfAnEarlierRunThatStandAreSaid)
+{
+    // On 30 blocks one page an image: a set of nine graphics an image.
+    struct stale_case {
+        int sets;
+        std::string err;
+    };
+    const stale_case cases[] = {
+        {7, ""},
+        {2, "vantrel-disk: SPLIT-3.po to SPLIT-7.po are from an earlier run and stay\n"},
+        {6, "vantrel-disk: SPLIT-7.po is from an earlier run and stays\n"},
+        {1, "vantrel-disk: SPLIT-1.po to SPLIT-7.po are from an earlier run and stay\n"},
+    };
+    std::map<std::string, bytes> expected;
+    for (const auto& c : cases) {
+        put_library("ART", graphics(1, 9 * c.sets));
+        run_result r = disk({"-s", "30b", "-o", "SPLIT.po", "ART"});
+        const std::string shown = std::to_string(c.sets) + " sets";
+        EXPECT_EQ(r.status, 0) << shown;
+        EXPECT_EQ(r.err, console(c.err)) << shown;
+        // Nothing of the earlier run is removed.
+        for (int v = 1; v <= c.sets; ++v) {
+            const std::string image = c.sets == 1 ? "SPLIT.po" : "SPLIT-" + std::to_string(v) + ".po";
+            expected[image] = read_file(work / image);
+        }
+        std::map<std::string, bytes> all = inputs;
+        all.insert(expected.begin(), expected.end());
+        expect_files(files(), all, shown);
+    }
+}
+
 TEST_F(DiskRun, NamesThatMustChangeAreListed)
 {
     const bytes art = graphics(1, 6);
@@ -494,51 +565,160 @@ TEST_F(DiskRun, NamesThatMustChangeAreListed)
     put_library("ABCDEFGHIJKLMNOPQ", other);
     run_result r = disk({"-o", "Clip Art!.po", "my-art", "ABCDEFGHIJKLMNOPQ"});
     EXPECT_EQ(r.status, 0);
-    // 9LIVES becomes X9LIVES, which the later X9LIVES replaces.
-    EXPECT_EQ(r.out, console("my-art.DAT: 1 page, 5 MiniPix files in MY.ART (renamed from my-art)\n"
+    // 9LIVES becomes X9LIVES, which the later X9LIVES meets only through
+    // that fitting: it is numbered rather than replacing it.
+    EXPECT_EQ(r.out, console("my-art.DAT: 1 page, 6 MiniPix files in MY.ART (renamed from my-art)\n"
                              "  2CATS renamed X2CATS\n"
                              "  1.DOG renamed X1.DOG\n"
                              "  123456789012345 renamed X12345678901234\n"
+                             "  9LIVES renamed X9LIVES\n"
+                             "  X9LIVES renamed X9LIVES.2\n"
                              "ABCDEFGHIJKLMNOPQ.DAT: 1 page, 0 MiniPix files in ABCDEFGHIJKLMNO"
                              " (renamed from ABCDEFGHIJKLMNOPQ)\n"
                              "Clip Art!.po: 143360 bytes, volume CLIP.ART. (renamed from Clip Art!),"
-                             " 58 of 280 blocks used\n"
+                             " 61 of 280 blocks used\n"
                              "  MY.ART: SET.A\n"
                              "  ABCDEFGHIJKLMNO: SET.A\n"));
     EXPECT_EQ(r.err, "");
     prodos_volume_tree volume = volume_of("Clip Art!.po");
     EXPECT_EQ(volume.name, "CLIP.ART.");
     listing expected =
-        library_listing("MY.ART", art, {{1, "X2CATS"}, {2, "X1.DOG"}, {3, "X12345678901234"}, {5, "X9LIVES"}, {6, "HEART"}});
+        library_listing("MY.ART", art,
+                        {{1, "X2CATS"}, {2, "X1.DOG"}, {3, "X12345678901234"}, {4, "X9LIVES"}, {5, "X9LIVES.2"},
+                         {6, "HEART"}});
     add_listing(expected, library_listing("ABCDEFGHIJKLMNO", other, {}));
     expect_listing(list_volume(volume), expected, "Clip Art!.po");
 }
 
+TEST_F(DiskRun, NoMinipixFileIsLostToTheFitting)
+{
+    struct fitting_case {
+        std::vector<std::string> names;                 // of graphics 1 on
+        std::vector<std::pair<int, std::string>> files; // (graphic, name) on the disk
+        std::string lines;                               // the report's indented lines
+    };
+    const fitting_case cases[] = {
+        {{"2CATS", "X2CATS"}, {{1, "X2CATS"}, {2, "X2CATS.2"}},
+         "  2CATS renamed X2CATS\n  X2CATS renamed X2CATS.2\n"},
+        {{"X2CATS", "2CATS"}, {{1, "X2CATS"}, {2, "X2CATS.2"}}, "  2CATS renamed X2CATS.2\n"},
+        {{"2ABCDEFGHIJKLMN", "2ABCDEFGHIJKLMZ"},
+         {{1, "X2ABCDEFGHIJKLM"}, {2, "X2ABCDEFGHIJK.2"}},
+         "  2ABCDEFGHIJKLMN renamed X2ABCDEFGHIJKLM\n  2ABCDEFGHIJKLMZ renamed X2ABCDEFGHIJK.2\n"},
+        // A third meeting takes the next number, past one a name took already.
+        {{"2CATS", "X2CATS.2", "X2CATS"}, {{1, "X2CATS"}, {2, "X2CATS.2"}, {3, "X2CATS.3"}},
+         "  2CATS renamed X2CATS\n  X2CATS renamed X2CATS.3\n"},
+        // The same name in the directory output: the later replaces the earlier.
+        {{"STAR", "HEART", "MOON", "HEART"}, {{1, "STAR"}, {3, "MOON"}, {4, "HEART"}},
+         "  HEART: graphic 4, replacing graphic 2\n"},
+        {{"HEART", "HEART", "HEART"}, {{3, "HEART"}},
+         "  HEART: graphic 2, replacing graphic 1\n  HEART: graphic 3, replacing graphic 2\n"},
+        // A replacement keeps the name the earlier file was numbered to.
+        {{"2CATS", "X2CATS", "X2CATS"}, {{1, "X2CATS"}, {3, "X2CATS.2"}},
+         "  2CATS renamed X2CATS\n  X2CATS renamed X2CATS.2\n  X2CATS.2: graphic 3, replacing graphic 2\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        inputs.clear();
+        const bytes library = graphics(1, static_cast<int>(c.names.size()));
+        const bytes nam = names(c.names);
+        put_library("ART", library, &nam);
+        run_result r = disk({"ART"});
+        const std::string shown = c.names[0] + " " + c.names[1];
+        EXPECT_EQ(r.status, 0) << shown;
+        const std::string files_text = std::to_string(c.files.size()) + " MiniPix file" + (c.files.size() == 1 ? "" : "s");
+        const std::string head = "ART.DAT: 1 page, " + files_text + " in ART\n" + c.lines + "ART.po: ";
+        EXPECT_EQ(r.out.substr(0, console(head).size()), console(head)) << shown;
+        EXPECT_EQ(r.err, "") << shown;
+        expect_listing(list_volume(volume_of("ART.po")), library_listing("ART", library, c.files), shown);
+    }
+
+    // Graphics are numbered in the library, past the first part's 291.
+    std::vector<std::string> texts = numbered_names(1, 300);
+    texts[294] = "HEART";
+    texts[298] = "HEART";
+    const bytes nam = names(texts);
+    put_library("BIG", graphics(1, 300), &nam);
+    run_result r = disk({"BIG"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(console("BIG.DAT: 1 page, 8 MiniPix files in BIG.2\n"
+                                 "  HEART: graphic 299, replacing graphic 295\n")),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(DiskRun, MoreLibrariesThanTheVolumeDirectoryHolds)
 {
-    // The volume directory has room for 51 entries.
-    std::string out;
-    std::vector<std::string> args = {"-s", "800k"};
-    listing first;
-    for (int n = 1; n <= 52; ++n) {
-        const std::string stem = numbered('L', n);
-        put_library(stem, graphic(n));
-        args.push_back(stem);
-        out += stem + ".DAT: 1 page, 0 MiniPix files in " + stem + "\n";
-        if (n <= 51)
-            add_listing(first, library_listing(stem, graphic(n), {}));
+    // The volume directory has room for 51 entries; past them the libraries
+    // go in groups of 77, LIBS.1 on, each group a subdirectory of the volume.
+    struct many_case {
+        int libraries;
+        std::vector<std::string> size;
+        std::string image_line;
+        unsigned used;
+    };
+    const many_case cases[] = {
+        // 7 + 51 * (1 + 17).
+        {51, {"-s", "800k"}, "L1.po: 819200 bytes, volume L1, 925 of 1600 blocks used\n", 925},
+        // 7 + 5 blocks of LIBS.1 (52 entries and its header) + 52 * 18.
+        {52, {"-s", "800k"}, "L1.po: 819200 bytes, volume L1, 948 of 1600 blocks used\n", 948},
+        // The smallest size that holds them: 22 of loader, volume directory and
+        // bit map, 6 blocks for each of the four groups (77, 77, 77 and 69
+        // entries), 300 * 18.
+        {300, {}, "L1.po: 33553920 bytes, volume L1, 5446 of 65535 blocks used\n", 5446},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        inputs.clear();
+        std::string out;
+        std::vector<std::string> args = c.size;
+        listing expected;
+        std::string sets;
+        for (int n = 1; n <= c.libraries; ++n) {
+            const std::string stem = numbered('L', n);
+            put_library(stem, graphic(n));
+            args.push_back(stem);
+            out += stem + ".DAT: 1 page, 0 MiniPix files in " + stem + "\n";
+            std::string dir = stem;
+            if (c.libraries > 51) {
+                const std::string group = "LIBS." + std::to_string((n - 1) / 77 + 1);
+                expected[group + "/"] = {directory_type, 0, access_c3, ""};
+                dir = group + "/" + stem;
+            }
+            add_listing(expected, library_listing(dir, graphic(n), {}));
+            sets += "  " + dir + ": SET.A\n";
+        }
+        run_result r = disk(args);
+        const std::string shown = std::to_string(c.libraries) + " libraries";
+        EXPECT_EQ(r.status, 0) << shown;
+        EXPECT_EQ(r.out, console(out + c.image_line + sets)) << shown;
+        EXPECT_EQ(r.err, "") << shown;
+        prodos_volume_tree volume = volume_of("L1.po");
+        EXPECT_EQ(used_blocks(image_bytes, volume), c.used) << shown;
+        EXPECT_EQ(volume.file_count, c.libraries > 51 ? (c.libraries + 76) / 77 : c.libraries) << shown;
+        expect_listing(list_volume(volume), expected, shown);
+        expect_files(files(), with_images({"L1.po"}), shown);
     }
-    out += "L1-1.po: 819200 bytes, volume L1.1 (renamed from L1-1), 925 of 1600 blocks used\n";
-    for (int n = 1; n <= 51; ++n)
-        out += "  " + numbered('L', n) + ": SET.A\n";
-    out += "L1-2.po: 819200 bytes, volume L1.2 (renamed from L1-2), 25 of 1600 blocks used\n"
-           "  L52: SET.A\n";
+
+    // The group's blocks count when the volume fills: 52 libraries take 948
+    // blocks, and on 947 the 52nd goes on a second volume.
+    std::vector<std::string> args;
+    for (int n = 1; n <= 52; ++n)
+        args.push_back(numbered('L', n));
+    args.insert(args.begin(), {"-s", "948b"});
     run_result r = disk(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, console(out));
+    EXPECT_NE(r.out.find(console("L1.po: 485376 bytes, volume L1, 948 of 948 blocks used\n")), std::string::npos);
+    args[1] = "947b";
+    r = disk(args);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    expect_listing(list_volume(volume_of("L1-1.po")), first, "L1-1.po");
-    expect_listing(list_volume(volume_of("L1-2.po")), library_listing("L52", graphic(52), {}), "L1-2.po");
+    EXPECT_NE(r.out.find(console("L1-1.po: 484864 bytes, volume L1.1 (renamed from L1-1), 925 of 947 blocks used\n")),
+              std::string::npos);
+    EXPECT_NE(r.out.find(console("L1-2.po: 484864 bytes, volume L1.2 (renamed from L1-2), 25 of 947 blocks used\n"
+                                 "  L52: SET.A\n")),
+              std::string::npos);
 }
 
 TEST_F(DiskRun, LibrariesSharingASubdirectoryAreRefused)
@@ -556,6 +736,12 @@ TEST_F(DiskRun, LibrariesSharingASubdirectoryAreRefused)
         {{"BIG", "BIG.2"},
          {"BIG", "BIG.2.DAT"},
          "vantrel-disk: BIG.2: subdirectory of both BIG.DAT and BIG.2.DAT\n"},
+        // Each later one with the first, in the order they were named.
+        {{"B", "dir/A", "dir/B", "x/A", "y/B"},
+         {"B", "dir/A", "dir/B", "x/A", "y/B"},
+         "vantrel-disk: B: subdirectory of both B.DAT and dir/B.DAT\n"
+         "vantrel-disk: A: subdirectory of both dir/A.DAT and x/A.DAT\n"
+         "vantrel-disk: B: subdirectory of both B.DAT and y/B.DAT\n"},
     };
     for (const auto& c : cases) {
         fs::remove_all(work);
@@ -569,6 +755,38 @@ TEST_F(DiskRun, LibrariesSharingASubdirectoryAreRefused)
         EXPECT_EQ(r.err, console(c.err));
         expect_files(files(), inputs, c.err);
     }
+}
+
+TEST_F(DiskRun, TheSameLibraryNamedTwiceIsConvertedOnce)
+{
+    const bytes one = graphics(1, 2);
+    const bytes one_nam = names({"HEART", "STAR"});
+    put_library("libs/ONE", one, &one_nam);
+    put_library("libs/TWO", graphics(10, 1));
+    // Another name of the same .DAT file.
+    fs::create_hard_link(work / "libs/ONE.DAT", work / "libs/AGAIN.DAT");
+    inputs["libs/AGAIN.DAT"] = one;
+    run_result r = disk({"-o", "ALL.po", "libs/ONE.DAT", "libs/ONE.NAM", "libs/TWO", "libs/ONE", "libs/AGAIN",
+                         "libs/TWO.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("libs/ONE.DAT: 1 page, 2 MiniPix files in ONE\n"
+                             "libs/TWO.DAT: 1 page, 0 MiniPix files in TWO\n"
+                             "ALL.po: 143360 bytes, volume ALL, 49 of 280 blocks used\n"
+                             "  ONE: SET.A\n"
+                             "  TWO: SET.A\n"));
+    EXPECT_EQ(r.err, "");
+    listing expected = named_library_listing("ONE", one, {"HEART", "STAR"});
+    add_listing(expected, library_listing("TWO", graphics(10, 1), {}));
+    expect_listing(list_volume(volume_of("ALL.po")), expected, "ALL.po");
+    expect_files(files(), with_images({"ALL.po"}));
+
+    // A name that is no library is an error still.
+    fs::remove(work / "ALL.po");
+    r = disk({"-o", "ALL.po", "libs/ONE", "libs/ONE.NAM", "libs/THREE.NAM"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, disk_diagnostic("libs/THREE.DAT", ENOENT));
+    expect_files(files(), inputs);
 }
 
 TEST_F(DiskRun, LibraryThatCannotBeOpenedWritesNothing)
@@ -662,7 +880,8 @@ TEST_F(DiskRun, ImageThatCannotBeRenamedTakesBackTheOthers)
     std::string out = "ART.DAT: 10 pages, 0 MiniPix files in ART\n";
     for (int v = 1; v <= 10; ++v) {
         const std::string numbered_image = image + "-" + std::to_string(v);
-        out += numbered_image + ".po: 15360 bytes, volume AAAAAAAAAAAAAAA (renamed from " + numbered_image +
+        const std::string volume = v < 10 ? "AAAAAAAAAAAAA." + std::to_string(v) : "AAAAAAAAAAAA.10";
+        out += numbered_image + ".po: 15360 bytes, volume " + volume + " (renamed from " + numbered_image +
                "), 25 of 30 blocks used\n  ART: SET." + set_letters[static_cast<std::size_t>(v - 1)] + "\n";
     }
     EXPECT_EQ(r.status, 1);
@@ -673,6 +892,168 @@ TEST_F(DiskRun, ImageThatCannotBeRenamedTakesBackTheOthers)
     EXPECT_EQ(r.err, disk_diagnostic(image + "-10.po", ENAMETOOLONG));
 #endif
     expect_files(files(), inputs);
+}
+
+#ifndef _WIN32
+// The entries of work whose names begin with ".vantrel-": temporary ones.
+std::vector<std::string> temporaries(const fs::path& work)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(work))
+        if (entry.path().filename().string().rfind(".vantrel-", 0) == 0)
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+// Four images on 30 blocks, of which images 1 and 3 stand from an earlier
+// run: the commit renames 6 times (the old image 1 aside, image 1, image 2,
+// the old image 3 aside, image 3, image 4).
+class DiskCommit : public DiskRun {
+protected:
+    void SetUp() override
+    {
+        DiskRun::SetUp();
+        put_library("ART", graphics(1, 36));
+        for (int v : {1, 3}) {
+            const std::string image = "SPLIT-" + std::to_string(v) + ".po";
+            put(image, "image " + std::to_string(v) + " of an earlier run");
+            inputs[image] = "image " + std::to_string(v) + " of an earlier run";
+        }
+        // The same run into a folder of its own, for what it writes.
+        fs::create_directory(work / "fresh");
+        report = disk({"-s", "30b", "-o", "fresh/SPLIT.po", "ART"}).out;
+        for (int v = 1; v <= 4; ++v) {
+            const std::string image = "SPLIT-" + std::to_string(v) + ".po";
+            fresh[image] = read_file(work / "fresh" / image);
+        }
+        fs::remove_all(work / "fresh");
+        for (std::size_t at = 0; (at = report.find("fresh/", at)) != std::string::npos;)
+            report.erase(at, 6);
+        EXPECT_EQ(fresh.size(), 4u);
+    }
+
+    run_result faulty(const std::string& fault)
+    {
+        return disk({"-s", "30b", "-o", "SPLIT.po", "ART"},
+                    {"LD_PRELOAD=" VANTREL_RENAME_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0", fault});
+    }
+
+    std::string report;                 // of a whole run
+    std::map<std::string, bytes> fresh; // the images it writes
+};
+
+TEST_F(DiskCommit, ARenameThatFailsPutsBackEveryImageBeforeIt)
+{
+    struct failing_case {
+        int call;
+        int image; // the one being renamed
+    };
+    const failing_case cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 3}, {6, 4}};
+    for (const auto& c : cases) {
+        run_result r = faulty("VANTREL_RENAME_FAIL=" + std::to_string(c.call));
+        const std::string shown = "rename " + std::to_string(c.call);
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_EQ(r.out, report) << shown;
+        EXPECT_EQ(r.err, disk_diagnostic("SPLIT-" + std::to_string(c.image) + ".po", EACCES)) << shown;
+        expect_files(files(), inputs, shown);
+    }
+    // Without a fault every image is the new one.
+    run_result r = faulty("VANTREL_RENAME_FAIL=7");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, report);
+    std::map<std::string, bytes> all = inputs;
+    for (const auto& [name, data] : fresh)
+        all[name] = data;
+    expect_files(files(), all);
+}
+
+TEST_F(DiskCommit, AnEndingSignalWaitsUntilEveryImageIsUnderItsName)
+{
+    std::map<std::string, bytes> all = inputs;
+    for (const auto& [name, data] : fresh)
+        all[name] = data;
+    for (int call = 1; call <= 6; ++call) {
+        for (int v : {1, 3})
+            write_file(work / ("SPLIT-" + std::to_string(v) + ".po"), inputs["SPLIT-" + std::to_string(v) + ".po"]);
+        for (int v : {2, 4})
+            fs::remove(work / ("SPLIT-" + std::to_string(v) + ".po"));
+        run_result r = faulty("VANTREL_RENAME_SIGNAL=" + std::to_string(call));
+        const std::string shown = "signal before rename " + std::to_string(call);
+        EXPECT_EQ(r.status, 128 + SIGTERM) << shown;
+        EXPECT_EQ(r.out, report) << shown;
+        EXPECT_EQ(r.err, "") << shown;
+        expect_files(files(), all, shown);
+    }
+}
+
+TEST_F(DiskCommit, TwoRunsAtOnceLeaveEachOthersTemporaryDirectory)
+{
+    // The first run stops at its first rename, its temporary directory full,
+    // while a second run in the same directory goes through whole.
+    const fs::path signals = base / "signals";
+    fs::create_directory(signals);
+    run_result first;
+    std::thread running([&] {
+        first = disk({"-s", "30b", "-o", "SPLIT.po", "ART"},
+                     {"LD_PRELOAD=" VANTREL_RENAME_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0",
+                      "VANTREL_RENAME_PAUSE=" + signals.string()});
+    });
+    for (int waited = 0; waited < 3000 && !fs::exists(signals / "paused"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(signals / "paused"));
+    EXPECT_EQ(temporaries(work).size(), 1u);
+    put_library("OTHER", graphics(50, 1));
+    run_result second = disk({"OTHER"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, "");
+    write_file(signals / "go", "");
+    running.join();
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    std::map<std::string, bytes> all = inputs;
+    for (const auto& [name, data] : fresh)
+        all[name] = data;
+    all["OTHER.po"] = read_file(work / "OTHER.po");
+    expect_files(files(), all);
+}
+#endif
+
+TEST_F(DiskRun, WhatAKilledRunLeftIsRemovedByTheNext)
+{
+    put_library("ART", graphics(1, 3));
+#ifdef _WIN32
+    const long gone = 999999996; // no process has it
+    const long alive = static_cast<long>(_getpid());
+#else
+    // A process that has ended, and this one, which is running.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const long gone = static_cast<long>(child);
+    const long alive = static_cast<long>(getpid());
+#endif
+    const std::string left = ".vantrel-" + std::to_string(gone) + "-0.tmp";
+    const std::string going = ".vantrel-" + std::to_string(alive) + "-3.tmp";
+    fs::create_directory(work / left);
+    put(left + "/1", "half an image");
+    put(left + "/2.old", "what stood under a name");
+    fs::create_directory(work / going);
+    put(going + "/1", "another run's image");
+    // Not directories of a run, and not to be touched.
+    put(".vantrel-" + std::to_string(gone) + "-1.tmp", "a file");
+    put(".vantrel-" + std::to_string(gone) + "-x.tmp/1", "another name");
+    inputs[going + "/"] = "";
+    inputs[going + "/1"] = "another run's image";
+    inputs[".vantrel-" + std::to_string(gone) + "-1.tmp"] = "a file";
+    inputs[".vantrel-" + std::to_string(gone) + "-x.tmp/"] = "";
+    inputs[".vantrel-" + std::to_string(gone) + "-x.tmp/1"] = "another name";
+    run_result r = disk({"ART"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    expect_files(files(), with_images({"ART.po"}));
 }
 
 TEST_F(DiskRun, StandardOutputThatCannotBeWrittenWritesNothing)
@@ -857,6 +1238,45 @@ TEST_F(DiskRun, DatesComeFromTheLibrariesOrSourceDateEpoch)
     EXPECT_EQ(when.day, 14);
     EXPECT_EQ(when.hour, 22);
     EXPECT_EQ(when.minute, 13);
+}
+
+TEST_F(DiskRun, FileTimesAreLocalAndSourceDateEpochIsUtc)
+{
+#ifdef _WIN32
+    const std::string new_york = "TZ=EST5EDT";
+#else
+    const std::string new_york = "TZ=America/New_York";
+#endif
+    constexpr std::int64_t july_2023 = 1688488500; // 2023-07-04 16:35:00 UTC
+    put_library("SUMMER", graphics(1, 1), nullptr, july_2023);
+    put_library("WINTER", graphics(2, 1), nullptr, feb_2001);
+    struct zone_case {
+        std::string tz;
+        std::string epoch;
+        date_words summer; // the SUMMER subdirectory and the volume
+        date_words winter;
+    };
+    const zone_case cases[] = {
+        // New York: 12:35 daylight time, and the evening before in standard time.
+        {new_york, "", {23 << 9 | 7 << 5 | 4, 12 << 8 | 35}, {1 << 9 | 2 << 5 | 2, 23 << 8 | 5}},
+        {"TZ=UTC0", "", {23 << 9 | 7 << 5 | 4, 16 << 8 | 35}, feb_2001_words},
+        {"TZ=JST-9", "", {23 << 9 | 7 << 5 | 5, 1 << 8 | 35}, {1 << 9 | 2 << 5 | 3, 13 << 8 | 5}},
+        // SOURCE_DATE_EPOCH is UTC wherever the run is.
+        {new_york, "SOURCE_DATE_EPOCH=981173106", feb_2001_words, feb_2001_words},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> environment = {c.tz};
+        if (!c.epoch.empty())
+            environment.push_back(c.epoch);
+        ASSERT_EQ(disk({"-o", "ZONE.po", "SUMMER", "WINTER"}, environment).status, 0) << c.tz;
+        prodos_volume_tree volume = volume_of("ZONE.po");
+        const std::string shown = c.tz + " " + c.epoch;
+        EXPECT_EQ(volume.creation_date, c.summer.date) << shown;
+        EXPECT_EQ(volume.creation_time, c.summer.time) << shown;
+        ASSERT_EQ(volume.files.size(), 2u) << shown;
+        expect_dates({volume.files[0]}, c.summer, shown + " SUMMER");
+        expect_dates({volume.files[1]}, c.winter, shown + " WINTER");
+    }
 }
 
 TEST_F(DiskRun, BadSourceDateEpochWritesNothing)

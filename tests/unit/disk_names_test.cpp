@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -72,22 +74,44 @@ TEST(ImageNames, NumberedImagesAndTheirVolumes)
 
     struct volume_case {
         const char* path;
+        int number;
         const char* volume;
         const char* given;
         bool renamed;
     };
     const volume_case cases[] = {
-        {"ART.po", "ART", "ART", false},
-        {"out.v2/ART-12.2mg", "ART.12", "ART-12", true},
-        {"my.disk.hdv", "MY.DISK", "my.disk", true},
-        {"1999 clip art collection.po", "X1999.CLIP.ART.", "1999 clip art collection", true},
+        {"ART.po", 0, "ART", "ART", false},
+        {"out.v2/ART.2mg", 12, "ART.12", "ART-12", true},
+        {"my.disk.hdv", 0, "MY.DISK", "my.disk", true},
+        {"1999 clip art collection.po", 0, "X1999.CLIP.ART.", "1999 clip art collection", true},
+        // The number stays whole: the base is cut to make room for it.
+        {"averyveryverylongvolumename.po", 1, "AVERYVERYVERY.1", "averyveryverylongvolumename-1", true},
+        {"averyveryverylongvolumename.po", 17, "AVERYVERYVER.17", "averyveryverylongvolumename-17", true},
+        {"ABCDEFGHIJKLM.po", 1, "ABCDEFGHIJKLM.1", "ABCDEFGHIJKLM-1", true},
+        {"ABCDEFGHIJKLM.po", 10, "ABCDEFGHIJKL.10", "ABCDEFGHIJKLM-10", true},
+        {"ABCDEFGHIJKLMNOPQ.po", 0, "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOPQ", true},
+        {"dir/2cats.po", 3, "X2CATS.3", "2cats-3", true},
     };
     for (const auto& c : cases) {
         char volume[prodos_max_name_length + 1];
         char given[path_buffer_size];
-        EXPECT_EQ(volume_name_of(c.path, volume, given), c.renamed) << c.path;
-        EXPECT_STREQ(volume, c.volume) << c.path;
-        EXPECT_STREQ(given, c.given) << c.path;
+        EXPECT_EQ(volume_name_of(c.path, c.number, volume, given), c.renamed) << c.path << " " << c.number;
+        EXPECT_STREQ(volume, c.volume) << c.path << " " << c.number;
+        EXPECT_STREQ(given, c.given) << c.path << " " << c.number;
+    }
+}
+
+TEST(ImageNames, NoTwoVolumesOfARunShareAName)
+{
+    for (const char* image : {"averyveryverylongvolumename.po", "ABCDEFGHIJKLM.po", "A.po", "ABCDEFGHIJKLMN.2mg"}) {
+        std::set<std::string> volumes;
+        for (int number = 1; number <= 120; ++number) {
+            char volume[prodos_max_name_length + 1];
+            char given[path_buffer_size];
+            volume_name_of(image, number, volume, given);
+            EXPECT_TRUE(prodos_name_is_valid(volume)) << image << " " << number << " gives " << volume;
+            EXPECT_TRUE(volumes.insert(volume).second) << image << " " << number << " gives " << volume << " again";
+        }
     }
 }
 
