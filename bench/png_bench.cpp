@@ -68,8 +68,10 @@ drawn_picture sheet_of(const std::vector<unsigned char>& dat)
     drawn.pixels.resize(static_cast<std::size_t>(sheet_width) *
                         static_cast<std::size_t>(contact_sheet_height(library)));
     drawn.picture = {sheet_width, contact_sheet_height(library), drawn.pixels.data()};
+    sheet_walk walk;
+    walk_sheet(library, walk);
     page_image scratch;
-    draw_contact_sheet(library, scratch, drawn.picture);
+    draw_contact_sheet(library, walk, scratch, drawn.picture);
     return drawn;
 }
 
@@ -77,6 +79,7 @@ drawn_picture sheet_of(const std::vector<unsigned char>& dat)
 drawn_picture first_page_of(const std::vector<unsigned char>& dat)
 {
     page_image page;
+    clear_page(page);
     for (int position = 0; position < grid_positions; ++position) {
         graphic_record record;
         std::copy(dat.begin() + position * graphic_record_size, dat.begin() + (position + 1) * graphic_record_size,
