@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 case ${1:-} in
-  run) packages="cmake g++ make zlib1g-dev" ;;
+  run) packages="cmake g++ make zlib1g-dev libstb-dev" ;;
   test) packages="cmake g++ make zlib1g-dev libstb-dev libgtest-dev mandoc" ;;
   *)
     echo "usage: sh tools/setup.sh run|test" >&2
