@@ -1,5 +1,5 @@
 // Reading graphics back out of the files Vantrel and its users make: page
-// images, MiniPix files, text art and (to come) ProDOS disk images.
+// images, MiniPix files, text art, and the check that tells a ProDOS disk image.
 //
 // Text art: for each graphic a line
 //     name "TEXT"

@@ -9,11 +9,17 @@
 #include "library/set_sequence.h"
 #include "minipix/minipix_file.h"
 #include "platform/platform.h"
+#include "prodos/image_container.h"
+#include "prodos/volume_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -457,13 +463,13 @@ const minipix_entry* matching_minipix(directory_contents& contents, const graphi
 
 // ---- Each kind of FILE ----
 
-// The graphics of a page image, named from the MiniPix files in contents.
+// The graphics of a page image, named from the MiniPix files in contents;
+// page_name is its file name without a directory ("SET.X" holds six).
 // last: the places after its last drawn one are where a short library
 // ended, and are left out. Gives the failures (0 or 1).
-int import_page(import_state& state, const char* file, const page_image& page, directory_contents& contents,
-                bool last)
+int import_page(import_state& state, const char* file, const char* page_name, const page_image& page,
+                directory_contents& contents, bool last)
 {
-    const char* page_name = last_path_component(file);
     const bool six = std::strcmp(page_name, "SET.X") == 0 || std::strcmp(page_name, "SET.Y") == 0;
     page_contents found;
     if (read_page(page, six ? 6 : grid_positions, found) != 0) {
@@ -521,7 +527,7 @@ int import_page_file(import_state& state, const char* file)
         contents.minipix.release();
         return 1;
     }
-    int failed = import_page(state, file, page, contents, true);
+    int failed = import_page(state, file, last_path_component(file), page, contents, true);
     contents.minipix.release();
     return failed;
 }
@@ -578,7 +584,7 @@ int import_directory(import_state& state, const char* dir)
             console_note(*state.out, path, "not a page image: a page image has 8192 bytes");
             failed = 1;
         } else {
-            failed = import_page(state, path, page, contents, s == last);
+            failed = import_page(state, path, name, page, contents, s == last);
         }
     }
     contents.minipix.release();
@@ -637,15 +643,199 @@ int import_text_art(import_state& state, const char* file)
     return context.failed;
 }
 
-// A ProDOS disk image that vantrel-disk made: its libraries' graphics, in
-// the order of its directories. Reading a volume is not yet part of
-// Vantrel, so an image is refused for now.
+// ---- ProDOS disk images ----
+
+// A subdirectory of page images on a volume, as vantrel-disk writes a part
+// of a library: ART for the first 291 graphics, ART.2 for the next, ...
+struct disk_piece {
+    std::string path;                    // "/VOLUME/ART", "/VOLUME/LIBS.1/ART"
+    const prodos_read_entry* directory;  // its entry in the volume read
+    std::string base;                    // the name without ".2", ".3", ...
+    int part;                            // 1 for a name without a number
+    std::size_t order;                   // its place as the volume lists it
+    std::size_t library = 0;             // order of the first part of its library
+};
+
+std::string upper_case(const std::string& name)
+{
+    std::string upper = name;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+bool holds_pages(const prodos_read_entry& directory)
+{
+    for (const prodos_read_entry& entry : directory.entries)
+        if (!entry.is_directory() && is_set_file_name(upper_case(entry.name).c_str()))
+            return true;
+    return false;
+}
+
+// The subdirectories of page images under entries, the others (the groups
+// LIBS.1, LIBS.2, ...) looked into, in the order the volume lists them.
+void collect_pieces(const std::vector<prodos_read_entry>& entries, const std::string& path,
+                    std::vector<disk_piece>& pieces)
+{
+    for (const prodos_read_entry& entry : entries) {
+        if (!entry.is_directory())
+            continue;
+        std::string here = path + "/" + entry.name;
+        if (!holds_pages(entry)) {
+            collect_pieces(entry.entries, here, pieces);
+            continue;
+        }
+        disk_piece piece{here, &entry, upper_case(entry.name), 1, pieces.size()};
+        std::size_t dot = piece.base.rfind('.');
+        if (dot != std::string::npos && dot > 0 && dot + 1 < piece.base.size() && piece.base[dot + 1] != '0' &&
+            piece.base.size() - dot <= 6 &&
+            piece.base.find_first_not_of("0123456789", dot + 1) == std::string::npos) {
+            int number = std::atoi(piece.base.c_str() + dot + 1);
+            if (number >= 2) {
+                piece.part = number;
+                piece.base.resize(dot);
+            }
+        }
+        pieces.push_back(piece);
+    }
+}
+
+// Puts the parts of each library together in the order of their numbers,
+// the libraries in the order their first parts are listed. A part k > 1
+// belongs to the first part named as its base, or, when the base was cut
+// to leave room for ".k", to the first part whose name begins with it.
+void order_pieces(std::vector<disk_piece>& pieces)
+{
+    for (disk_piece& piece : pieces) {
+        piece.library = piece.order;
+        if (piece.part == 1)
+            continue;
+        const std::size_t cut_length = prodos_max_name_length - (piece.directory->name.size() - piece.base.size());
+        const disk_piece* exact = nullptr;
+        const disk_piece* cut = nullptr;
+        for (const disk_piece& first : pieces) {
+            if (first.part != 1)
+                continue;
+            if (exact == nullptr && first.base == piece.base)
+                exact = &first;
+            if (cut == nullptr && piece.base.size() == cut_length && first.base.size() > cut_length &&
+                first.base.compare(0, cut_length, piece.base) == 0)
+                cut = &first;
+        }
+        if (exact != nullptr)
+            piece.library = exact->order;
+        else if (cut != nullptr)
+            piece.library = cut->order;
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const disk_piece& a, const disk_piece& b) {
+        return a.library != b.library ? a.library < b.library : a.part < b.part;
+    });
+}
+
+// What a subdirectory on the volume holds for the import, as read_directory
+// finds it for a directory: its MiniPix files and its page images.
+int read_disk_directory(import_state& state, const char* file, std::span<const unsigned char> blocks,
+                        const prodos_read_entry& directory, std::vector<unsigned char>& data,
+                        directory_contents& contents)
+{
+    for (const prodos_read_entry& entry : directory.entries) {
+        if (entry.is_directory())
+            continue;
+        const std::string upper = upper_case(entry.name);
+        if (is_set_file_name(upper.c_str())) {
+            for (int s = 0; s < sets_in_sequence; ++s)
+                if (set_letters[static_cast<std::size_t>(s)] == upper[4])
+                    contents.pages[s] = true;
+            continue;
+        }
+        if (entry.eof != minipix_file_size || prodos_read_file(blocks, entry, data) != 0 ||
+            !has_minipix_trailer(data.data(), data.size()))
+            continue;
+        minipix_entry found{};
+        std::snprintf(found.name, sizeof found.name, "%s", entry.name.c_str());
+        std::memcpy(found.record.data(), data.data(), found.record.size());
+        if (contents.minipix.add(&found, sizeof found) != 0) {
+            console_report(*state.out, file, errno);
+            return -1;
+        }
+    }
+    if (contents.count() > 1)
+        std::qsort(contents.entries(), static_cast<std::size_t>(contents.count()), sizeof(minipix_entry),
+                   compare_entries);
+    return 0;
+}
+
+// The page images of one subdirectory in set order, named from the MiniPix
+// files beside them. Gives the failures (0 or 1).
+int import_disk_piece(import_state& state, const char* file, std::span<const unsigned char> blocks,
+                      const disk_piece& piece, std::vector<unsigned char>& data)
+{
+    directory_contents contents;
+    if (read_disk_directory(state, file, blocks, *piece.directory, data, contents) != 0) {
+        contents.minipix.release();
+        return 1;
+    }
+    int last = -1;
+    for (int s = 0; s < sets_in_sequence; ++s)
+        if (contents.pages[s])
+            last = s;
+    int failed = 0;
+    for (int s = 0; s <= last && failed == 0; ++s) {
+        if (!contents.pages[s])
+            continue;
+        const char name[6] = {'S', 'E', 'T', '.', set_letters[static_cast<std::size_t>(s)], '\0'};
+        const std::string source = std::string(file) + ":" + piece.path + "/" + name;
+        const prodos_read_entry* entry = prodos_find_in(piece.directory->entries, name);
+        if (entry == nullptr || prodos_read_file(blocks, *entry, data) != 0 || data.size() != page_image_size) {
+            console_note(*state.out, source.c_str(), "not a page image: a page image has 8192 bytes");
+            failed = 1;
+            break;
+        }
+        page_image page;
+        std::memcpy(page.data(), data.data(), page.size());
+        failed = import_page(state, source.c_str(), name, page, contents, s == last);
+    }
+    contents.minipix.release();
+    return failed;
+}
+
+// A ProDOS disk image that vantrel-disk made: every subdirectory of page
+// images on its volume (in the volume directory, or in its groups LIBS.1,
+// LIBS.2, ...), each library's parts in the order of their numbers. The
+// volume is checked whole first; a damaged one gives nothing.
 int import_disk_image(import_state& state, const char* file, const unsigned char* bytes, std::size_t size)
 {
-    (void)bytes;
-    (void)size;
-    console_note(*state.out, file, "a ProDOS disk image: importing from disk images is not yet supported");
-    return 1;
+    if (state.options->name != nullptr) {
+        console_note(*state.out, file, "a disk image holds several graphics; --name is for one graphic");
+        return 1;
+    }
+    const std::span<const unsigned char> image(bytes, size);
+    const prodos_container container =
+        size >= 4 && std::memcmp(bytes, "2IMG", 4) == 0 ? prodos_container::two_img : prodos_container::blocks;
+    prodos_image_layout layout;
+    std::vector<unsigned char> blocks;
+    prodos_volume_view volume;
+    std::string reason;
+    if (prodos_unpack_image(image, container, layout, blocks, reason) != 0 ||
+        prodos_read_volume(blocks, volume, reason) != 0) {
+        console_note(*state.out, file, reason.c_str());
+        return 1;
+    }
+    std::vector<disk_piece> pieces;
+    collect_pieces(volume.entries, "/" + volume.name, pieces);
+    if (pieces.empty()) {
+        console_note(*state.out, file,
+                     "a ProDOS volume without subdirectories of page images SET.A, SET.B, ...: not one vantrel-disk "
+                     "made");
+        return 1;
+    }
+    order_pieces(pieces);
+    std::vector<unsigned char> data;
+    for (const disk_piece& piece : pieces)
+        if (import_disk_piece(state, file, blocks, piece, data) != 0)
+            return 1;
+    return 0;
 }
 
 // A picture, or a file that is no kind vantrel-import takes. Gives the
@@ -789,6 +979,60 @@ int write_library_file(import_state& state, const char* path, const growing& byt
     return 0;
 }
 
+// Whether name is stem, '.' and suffix (written in upper case) in any case
+// of the suffix's letters.
+bool is_library_file(const char* name, const char* stem, std::size_t stem_length, const char* suffix)
+{
+    if (std::strncmp(name, stem, stem_length) != 0 || name[stem_length] != '.')
+        return false;
+    const char* rest = name + stem_length + 1;
+    for (std::size_t i = 0; i < 4; ++i) {
+        char c = rest[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+struct existing_search {
+    const char* stem;
+    std::size_t stem_length;
+    char found[path_buffer_size];
+};
+
+void look_for_library_file(void* context, const char* name)
+{
+    auto& search = *static_cast<existing_search*>(context);
+    if (search.found[0] == '\0' && (is_library_file(name, search.stem, search.stem_length, "DAT") ||
+                                    is_library_file(name, search.stem, search.stem_length, "NAM")))
+        std::snprintf(search.found, sizeof search.found, "%s", name);
+}
+
+// The library a run without -o and --append would write already standing,
+// its .DAT or .NAM file with the suffix in any case: the path found, or
+// false.
+bool library_already_there(const library_paths& paths, char (&found)[path_buffer_size])
+{
+    for (const char* path : {paths.dat, paths.nam}) {
+        platform_file_id there;
+        if (platform_path_file_id(path, there) == 0) {
+            std::snprintf(found, sizeof found, "%s", path);
+            return true;
+        }
+    }
+    const char* last = last_path_component(paths.dat);
+    char dir[path_buffer_size];
+    directory_of(paths.dat, dir);
+    existing_search search{last, std::strlen(last) - 4, {}};
+    if (platform_list_directory(dir, look_for_library_file, &search) != 0 || search.found[0] == '\0')
+        return false;
+    const int made = std::snprintf(found, sizeof found, "%.*s%s", static_cast<int>(last - paths.dat), paths.dat,
+                                   search.found);
+    return made > 0; // a name longer than the buffer is still there, only cut
+}
+
 // The library's paths: -o LIBRARY, or the first FILE's base name (a
 // directory's own name). Gives -1, reported as a usage error, when they
 // name no library.
@@ -833,6 +1077,13 @@ int run_vantrel_import(int argc, char** argv, console& out)
     library_paths paths;
     if (output_paths(options, out, paths) != 0)
         return exit_usage;
+
+    // A library is replaced only when -o names it.
+    char standing[path_buffer_size];
+    if (options.output == nullptr && !options.append && library_already_there(paths, standing)) {
+        console_note(out, standing, "exists; name the library with -o, or add to it with --append");
+        return 1;
+    }
 
     import_state state;
     state.options = &options;

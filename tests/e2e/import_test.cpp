@@ -512,16 +512,189 @@ TEST_F(ImportRun, BadInputIsRefusedAndTheRestImported)
     }
 }
 
-TEST_F(ImportRun, DiskImagesAreNotYetTaken)
+// Names in every form vantrel turns into MiniPix names, each also a ProDOS
+// name once turned, so vantrel-disk keeps it.
+bytes library_names(int count)
+{
+    const std::string forms[] = {"Heart ", "x-mas/tree", "PIC A", "rose #", "  dots"};
+    bytes nam;
+    for (int i = 0; i < count; ++i)
+        nam += name_record(forms[i % 5] + std::to_string(i));
+    return nam;
+}
+
+TEST_F(ImportRun, DiskImageGivesTheWholeLibraryBack)
+{
+    struct disk_case {
+        const char* what;
+        std::vector<std::string> disk_args;
+        const char* image; // the one image, or null for ART-1.po, ART-2.po, ...
+    };
+    const disk_case cases[] = {
+        {"a .po image", {"ART"}, "ART.po"},
+        {"a .2mg image", {"-o", "ART.2mg", "ART"}, "ART.2mg"},
+        {"the sets split over 140k images", {"-s", "140k", "ART"}, nullptr},
+    };
+    const bytes dat = graphics(0, 300);
+    const bytes nam = library_names(300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put("ART.DAT", dat);
+        put("ART.NAM", nam);
+        ASSERT_EQ(run_tool("vantrel-disk", c.disk_args).status, 0);
+        std::vector<std::string> args = {"-o", "BACK"};
+        if (c.image != nullptr) {
+            args.push_back(c.image);
+        } else {
+            for (int n = 1; fs::exists(work / ("ART-" + std::to_string(n) + ".po")); ++n)
+                args.push_back("ART-" + std::to_string(n) + ".po");
+            ASSERT_GT(args.size(), 3u) << "several images";
+        }
+        run_result r = import(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(work / "BACK.DAT"), dat);
+        const bytes back_nam = read_file(work / "BACK.NAM");
+        ASSERT_EQ(back_nam.size(), nam.size());
+        // Names that give the same MiniPix files: the first 291 as vantrel
+        // converts the libraries, the rest as a library of their own.
+        put("REST.DAT", dat.substr(291 * 572));
+        put("REST.NAM", nam.substr(291 * 16));
+        put("BACKREST.DAT", dat.substr(291 * 572));
+        put("BACKREST.NAM", back_nam.substr(291 * 16));
+        for (const char* library : {"ART", "BACK", "REST", "BACKREST"})
+            ASSERT_EQ(run({library}).status, 0) << library;
+        EXPECT_EQ(tree(work / "BACK"), tree(work / "ART"));
+        EXPECT_EQ(tree(work / "BACKREST"), tree(work / "REST"));
+        EXPECT_EQ(tree(work / "ART").size(), 33u + 291u);
+    }
+}
+
+TEST_F(ImportRun, DiskImageNamesGraphicsLikeADirectory)
+{
+    // The same graphic twice takes the two MiniPix files that hold it; an
+    // unnamed graphic is named after its place.
+    put("ART.DAT", graphic(1) + graphic(2) + graphic(1) + graphic(4));
+    put("ART.NAM", name_record("FIRST") + name_record("") + name_record("AGAIN") + name_record("FOUR"));
+    ASSERT_EQ(run_tool("vantrel-disk", {"ART"}).status, 0);
+    run_result r = import({"-o", "BACK", "ART.po"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, console("ART.po:/ART/ART/SET.A place 1: AGAIN, graphic 1 (A1)\n"
+                             "ART.po:/ART/ART/SET.A place 2: SET.A.2, graphic 2 (A2)\n"
+                             "ART.po:/ART/ART/SET.A place 3: FIRST, graphic 3 (A3)\n"
+                             "ART.po:/ART/ART/SET.A place 4: FOUR, graphic 4 (A4)\n"
+                             "BACK.DAT: 4 graphics (4 imported), BACK.NAM: 4 names\n"));
+    EXPECT_EQ(read_file(work / "BACK.DAT"), graphic(1) + graphic(2) + graphic(1) + graphic(4));
+    EXPECT_EQ(read_file(work / "BACK.NAM"),
+              name_record("AGAIN") + name_record("SET.A.2") + name_record("FIRST") + name_record("FOUR"));
+}
+
+TEST_F(ImportRun, DiskImageOfSeveralLibrariesInGroups)
+{
+    // More libraries than the volume directory holds: vantrel-disk puts them
+    // in groups LIBS.1, LIBS.2; each comes back in command-line order.
+    std::vector<std::string> disk_args = {"-o", "MANY.po"};
+    bytes all;
+    bytes names;
+    for (int i = 0; i < 60; ++i) {
+        char name[8];
+        char graphic_name[8];
+        std::snprintf(name, sizeof name, "L%d", i);
+        std::snprintf(graphic_name, sizeof graphic_name, "G%d", i);
+        put(std::string(name) + ".DAT", graphic(i));
+        put(std::string(name) + ".NAM", name_record(graphic_name));
+        disk_args.push_back(name);
+        all += graphic(i);
+        names += name_record(graphic_name);
+    }
+    ASSERT_EQ(run_tool("vantrel-disk", disk_args).status, 0);
+    run_result r = import({"-o", "BACK", "MANY.po"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("MANY.po:/MANY/LIBS.1/L0/SET.A place 1: G0, graphic 1 (A1)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(work / "BACK.DAT"), all);
+    EXPECT_EQ(read_file(work / "BACK.NAM"), names);
+}
+
+TEST_F(ImportRun, DamagedDiskImageIsRefusedWithNothingWritten)
 {
     put("ART.DAT", graphics(0, 3));
     ASSERT_EQ(run_tool("vantrel-disk", {"ART"}).status, 0);
-    for (const char* image : {"ART.po"}) {
-        run_result r = import({"-o", "OUT", image});
+    ASSERT_EQ(run_tool("vantrel-disk", {"-o", "ART.2mg", "ART"}).status, 0);
+    const bytes po = read_file(work / "ART.po");
+    const bytes two_img = read_file(work / "ART.2mg");
+    struct damage_case {
+        const char* file;
+        bytes content;
+        std::string reason;
+    };
+    // The volume directory header is at 1024 + 4; total_blocks at +$25 in it.
+    bytes too_many = po;
+    too_many[1024 + 4 + 0x25] = static_cast<char>(281 & 0xFF);
+    too_many[1024 + 4 + 0x26] = static_cast<char>(281 >> 8);
+    bytes nibbles = two_img;
+    nibbles[0x0C] = 2; // image format 2: nibbles
+    bytes outside = two_img;
+    outside[0x1F] = 0x10; // data length past the file
+    const damage_case cases[] = {
+        {"TOOMANY.po", too_many, "/ART: the volume has 281 blocks, the image 280"},
+        {"NIBBLES.2mg", nibbles, "the 2IMG image holds nibbles, not blocks"},
+        {"OUTSIDE.2mg", outside, "the 2IMG header's data lies outside the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        put(c.file, c.content);
+        const auto before = files();
+        run_result r = import({"-o", "OUT", c.file});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, import_note(image, "a ProDOS disk image: importing from disk images is not yet supported") +
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, import_note(c.file, c.reason) +
                              import_note("OUT.DAT", "nothing could be imported; nothing written"));
+        EXPECT_EQ(files(), before);
     }
+}
+
+TEST_F(ImportRun, WithoutOutputAnExistingLibraryIsKept)
+{
+    // vantrel ART, then vantrel-import ART/: the library it would write is
+    // the one vantrel read.
+    struct standing_case {
+        const char* what;
+        std::vector<std::pair<std::string, bytes>> library;
+        std::string reported;
+    };
+    const standing_case cases[] = {
+        {"ART.DAT", {{"ART.DAT", graphics(0, 4)}, {"ART.NAM", library_names(4)}}, "ART.DAT"},
+        {"names alone", {{"ART.NAM", library_names(4)}}, "ART.NAM"},
+        {"lower-case suffix", {{"ART.dat", graphics(0, 4)}}, "ART.dat"},
+        {"mixed-case names", {{"ART.nAm", library_names(4)}}, "ART.nAm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put("SRC.DAT", graphics(0, 4));
+        ASSERT_EQ(run({"SRC"}).status, 0);
+        fs::rename(work / "SRC", work / "ART");
+        for (const auto& [name, content] : c.library)
+            put(name, content);
+        const auto before = files();
+        run_result r = import({"ART" + std::string(1, fs::path::preferred_separator)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, import_note(c.reported, "exists; name the library with -o, or add to it with --append"));
+        EXPECT_EQ(files(), before);
+    }
+    // Named with -o, it is replaced; --append adds to it.
+    put("ART.DAT", graphic(77));
+    ASSERT_EQ(import({"-o", "ART", "ART"}).status, 0);
+    EXPECT_EQ(read_file(work / "ART.DAT"), graphics(0, 4));
+    put("more", minipix_of(graphic(9)));
+    put("more.DAT", graphic(8));
+    run_result appended = import({"--append", "more"});
+    EXPECT_EQ(appended.status, 0) << appended.err;
+    EXPECT_EQ(read_file(work / "more.DAT"), graphic(8) + graphic(9));
 }
 
 TEST_F(ImportRun, UsageErrorsMakeNothing)
