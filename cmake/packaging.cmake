@@ -70,7 +70,7 @@ libraries, page images and MiniPix files as PNG pictures.")
   if(VANTREL_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, zlib1g")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, zlib1g")
   endif()
 endif()
 

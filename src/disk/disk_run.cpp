@@ -322,6 +322,13 @@ int commit_images(const platform_temp_directory& temp, std::vector<written_image
     return 0;
 }
 
+// Says that an earlier image, moved aside by a run killed before its commit
+// was whole, is back under its name.
+void note_put_back(const char* path, void* context)
+{
+    console_note(*static_cast<console*>(context), path, "put back, as a run that was stopped left it");
+}
+
 // Says which numbered images past those of this run stand from an earlier
 // one: from the first this run did not write, up to the last in a row.
 void note_stale_images(const char* run_image, std::size_t written, console& out)
@@ -457,7 +464,7 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
     }
 
     platform_temp_directory temp;
-    if (platform_create_temp_directory(images[0].path.text, temp) != 0) {
+    if (platform_create_temp_directory(images[0].path.text, temp, note_put_back, &out) != 0) {
         console_report(out, images[0].path.text, errno);
         return 1;
     }

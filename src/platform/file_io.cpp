@@ -193,15 +193,69 @@ long temp_directory_pid(const char* name)
 struct directory_walk {
     char directory[platform_path_size]; // with its separator, or empty
     long own_pid;
+    void (*put_back)(const char* path, void* context);
+    void* context;
+};
+
+struct left_directory {
+    char path[platform_path_size]; // the temporary directory
+    const directory_walk* walk;
 };
 
 void remove_member(const char* name, void* context)
 {
-    const char* directory = static_cast<const char*>(context);
+    const auto* left = static_cast<const left_directory*>(context);
     char path[platform_path_size];
-    if (std::snprintf(path, sizeof path, "%s%c%s", directory, platform_directory_separator(), name) <
+    if (std::snprintf(path, sizeof path, "%s%c%s", left->path, platform_directory_separator(), name) <
         static_cast<int>(sizeof path))
         platform_remove_file(path);
+}
+
+// Reads the final name written as N.name beside N.old into name: a bare
+// file name, never "." or "..". -1 when there is none such.
+int read_final_name(const char* path, char (&name)[platform_path_size])
+{
+    bool regular = false;
+    int fd = platform_open_input(path, &regular);
+    if (fd == -1)
+        return -1;
+    long got = regular ? platform_read_all(fd, name, sizeof name - 1) : -1;
+    platform_close(fd);
+    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof name - 1)
+        return -1;
+    name[got] = '\0';
+    for (long i = 0; i < got; ++i)
+        if (name[i] == '\0' || platform_is_directory_separator(name[i]))
+            return -1;
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ? -1 : 0;
+}
+
+// N.old of a killed run, moved aside with its final name written as N.name:
+// put back under that name when nothing stands there.
+void put_back_if_missing(const char* name, void* context)
+{
+    const auto* left = static_cast<const left_directory*>(context);
+    const std::size_t length = std::strlen(name);
+    if (length < 5 || std::strcmp(name + length - 4, ".old") != 0)
+        return;
+    char saved[platform_path_size];
+    char written[platform_path_size];
+    char final_name[platform_path_size];
+    char final_path[platform_path_size];
+    const char separator = platform_directory_separator();
+    const int member_length = static_cast<int>(length - 4);
+    if (std::snprintf(saved, sizeof saved, "%s%c%s", left->path, separator, name) >= static_cast<int>(sizeof saved) ||
+        std::snprintf(written, sizeof written, "%s%c%.*s.name", left->path, separator, member_length, name) >=
+            static_cast<int>(sizeof written) ||
+        read_final_name(written, final_name) != 0 ||
+        std::snprintf(final_path, sizeof final_path, "%s%s", left->walk->directory, final_name) >=
+            static_cast<int>(sizeof final_path))
+        return;
+    platform_file_id standing;
+    if (platform_path_file_id(final_path, standing) == 0 || errno != ENOENT)
+        return;
+    if (platform_rename_replacing(saved, final_path) == 0 && left->walk->put_back != nullptr)
+        left->walk->put_back(final_path, left->walk->context);
 }
 
 void remove_if_left_behind(const char* name, void* context)
@@ -210,21 +264,26 @@ void remove_if_left_behind(const char* name, void* context)
     const long pid = temp_directory_pid(name);
     if (pid <= 0 || pid == walk->own_pid || platform_process_alive(pid))
         return;
-    char path[platform_path_size];
-    int length = std::snprintf(path, sizeof path, "%s%s", walk->directory, name);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path || !platform_is_directory(path))
+    left_directory left;
+    left.walk = walk;
+    int length = std::snprintf(left.path, sizeof left.path, "%s%s", walk->directory, name);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof left.path || !platform_is_directory(left.path))
         return;
-    platform_each_name(path, remove_member, path);
-    platform_remove_directory(path);
+    platform_each_name(left.path, put_back_if_missing, &left);
+    platform_each_name(left.path, remove_member, &left);
+    platform_remove_directory(left.path);
 }
 
 } // namespace
 
-int platform_create_temp_directory(const char* beside, platform_temp_directory& directory)
+int platform_create_temp_directory(const char* beside, platform_temp_directory& directory,
+                                   void (*put_back)(const char* path, void* context), void* context)
 {
     const std::size_t directory_length = directory_part(beside);
     directory_walk walk{};
     walk.own_pid = platform_process_id();
+    walk.put_back = put_back;
+    walk.context = context;
     if (directory_length >= sizeof walk.directory) {
         errno = ENAMETOOLONG;
         return -1;
@@ -282,6 +341,29 @@ int platform_close_temp_member(platform_temp_directory& directory, int fd)
     return platform_close(fd);
 }
 
+// Writes the final name of member, without its directory, as N.name.
+static int write_final_name(const platform_temp_directory& directory, int member, const char* final_path)
+{
+    char path[platform_path_size];
+    if (member_path(directory.path, member, ".name", path) != 0)
+        return -1;
+    const char* name = final_path + directory_part(final_path);
+    int fd = platform_create_new_file(path);
+    if (fd == -1)
+        return -1;
+    int written = platform_write_all(fd, name, std::strlen(name));
+    int error_number = errno;
+    if (platform_close(fd) != 0 && written == 0) {
+        written = -1;
+        error_number = errno;
+    }
+    if (written != 0) {
+        platform_remove_file(path);
+        errno = error_number;
+    }
+    return written;
+}
+
 int platform_commit_temp_member(const platform_temp_directory& directory, int member, const char* final_path,
                                 bool& kept)
 {
@@ -291,13 +373,20 @@ int platform_commit_temp_member(const platform_temp_directory& directory, int me
         return -1;
     platform_file_id standing;
     kept = platform_path_file_id(final_path, standing) == 0;
-    if (kept && platform_rename_replacing(final_path, saved) != 0)
-        return -1;
+    bool moved = false;
+    if (kept && platform_link_file(final_path, saved) != 0) {
+        if (!platform_links_unavailable(errno) || write_final_name(directory, member, final_path) != 0 ||
+            platform_rename_replacing(final_path, saved) != 0)
+            return -1;
+        moved = true;
+    }
     if (platform_rename_replacing(path, final_path) == 0)
         return 0;
     int error_number = errno;
-    if (kept)
+    if (moved)
         platform_rename_replacing(saved, final_path);
+    else if (kept)
+        platform_remove_file(saved);
     errno = error_number;
     return -1;
 }
@@ -317,9 +406,19 @@ void platform_discard_temp_directory(platform_temp_directory& directory)
 {
     if (!directory.made)
         return;
+    // What was moved aside and could not be renamed back goes back now.
+    directory_walk walk{};
+    const std::size_t directory_length = directory_part(directory.path);
+    std::memcpy(walk.directory, directory.path, directory_length);
+    left_directory left;
+    left.walk = &walk;
+    std::memcpy(left.path, directory.path, sizeof left.path);
     char path[platform_path_size];
     for (int member = directory.members; member > 0; --member) {
-        for (const char* suffix : {"", ".old"})
+        char saved[24];
+        std::snprintf(saved, sizeof saved, "%d.old", member);
+        put_back_if_missing(saved, &left);
+        for (const char* suffix : {"", ".old", ".name"})
             if (member_path(directory.path, member, suffix, path) == 0)
                 platform_remove_file(path);
     }

@@ -123,7 +123,7 @@ int platform_write_file_whole(const char* path, const void* data, std::size_t si
 // A directory of files written under temporary names beside their final
 // ones, for a run that makes several files and puts them under their names
 // only once every one of them is whole. Its members are named 1, 2, ...;
-// what a commit moves aside is kept beside its member as N.old.
+// what stood under a member's final name is kept beside it as N.old.
 struct platform_temp_directory {
     char path[platform_path_size];
     int members = 0; // members made so far
@@ -134,19 +134,28 @@ struct platform_temp_directory {
 // beside (a name no page image, MiniPix file or disk image can have), PID
 // this process's. First removes, with what is in them, the directories of
 // that name there whose process is no longer running: what a killed run
-// left. Until it is discarded, an ending signal removes it and every member
-// left in it. One at a time.
-int platform_create_temp_directory(const char* beside, platform_temp_directory& directory);
+// left. A kept N.old whose final name is missing there (a run killed
+// between moving it aside and renaming its member in) is put back under
+// that name instead, and put_back called with the name. Until it is
+// discarded, an ending signal removes it and every member left in it. One
+// at a time.
+int platform_create_temp_directory(const char* beside, platform_temp_directory& directory,
+                                   void (*put_back)(const char* path, void* context) = nullptr,
+                                   void* context = nullptr);
 
 // Creates the next member exclusively and opens it for writing; the caller
 // writes it and closes it with platform_close_temp_member.
 int platform_open_temp_member(platform_temp_directory& directory);
 int platform_close_temp_member(platform_temp_directory& directory, int fd);
 
-// Renames member (1 .. members) onto final_path. What stood there is first
-// moved into the directory and kept, so that platform_restore_temp_member
-// can put it back; kept says whether anything stood there. On failure
-// final_path is as it was.
+// Renames member (1 .. members) onto final_path, in one step that
+// replaces what stood there. That is first kept in the directory, so that
+// platform_restore_temp_member can put it back: given a second name there,
+// so that final_path holds the earlier file or the new one at every moment.
+// Where the file system has no second names it is moved there instead, its
+// final name written beside it as N.name for a later run to put it back by.
+// kept says whether anything stood there. On failure final_path is as it
+// was.
 int platform_commit_temp_member(const platform_temp_directory& directory, int member, const char* final_path,
                                 bool& kept);
 
@@ -155,8 +164,8 @@ int platform_commit_temp_member(const platform_temp_directory& directory, int me
 int platform_restore_temp_member(const platform_temp_directory& directory, int member, const char* final_path,
                                  bool kept);
 
-// Removes every member still in the directory, what was kept, and the
-// directory.
+// Removes every member still in the directory, what was kept, the names
+// written, and the directory.
 void platform_discard_temp_directory(platform_temp_directory& directory);
 
 // Holds off the ending signals (interrupt, termination, hang-up, broken

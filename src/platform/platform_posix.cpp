@@ -558,6 +558,17 @@ int platform_rename_replacing(const char* from, const char* to)
     return rename(from, to);
 }
 
+int platform_link_file(const char* existing, const char* new_path)
+{
+    return linkat(AT_FDCWD, existing, AT_FDCWD, new_path, 0);
+}
+
+bool platform_links_unavailable(int error_number)
+{
+    return error_number == EPERM || error_number == EXDEV || error_number == ENOTSUP ||
+           error_number == EOPNOTSUPP || error_number == EMLINK || error_number == ENOSYS;
+}
+
 bool platform_is_directory(const char* path)
 {
     struct stat status;

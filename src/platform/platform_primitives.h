@@ -20,6 +20,12 @@ int platform_create_new_file(const char* path);
 // Renames from onto to, replacing a file or link that stands there.
 int platform_rename_replacing(const char* from, const char* to);
 
+// Gives the file (or link) at existing a second name, new_path, which must
+// be free. Where the file system has no such names: -1 with EPERM, EXDEV,
+// ENOTSUP or EMLINK, which platform_links_unavailable tells.
+int platform_link_file(const char* existing, const char* new_path);
+bool platform_links_unavailable(int error_number);
+
 // Whether path names a directory itself (a link to one is not followed).
 bool platform_is_directory(const char* path);
 

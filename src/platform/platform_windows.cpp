@@ -660,6 +660,45 @@ int platform_rename_replacing(const char* from, const char* to)
     return -1;
 }
 
+int platform_link_file(const char* existing, const char* new_path)
+{
+    wide_path wide_existing = widen(existing);
+    wide_path wide_new = widen(new_path);
+    if (!wide_existing.ok || !wide_new.ok)
+        return -1;
+    if (CreateHardLinkW(wide_new.text, wide_existing.text, nullptr))
+        return 0;
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        errno = EEXIST;
+        break;
+    case ERROR_NOT_SAME_DEVICE:
+        errno = EXDEV;
+        break;
+    case ERROR_TOO_MANY_LINKS:
+        errno = EMLINK;
+        break;
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+        errno = ENOTSUP;
+        break;
+    default:
+        errno = EACCES;
+        break;
+    }
+    return -1;
+}
+
+bool platform_links_unavailable(int error_number)
+{
+    return error_number == EXDEV || error_number == ENOTSUP || error_number == EMLINK;
+}
+
 bool platform_is_directory(const char* path)
 {
     wide_path wide = widen(path);

@@ -906,8 +906,10 @@ std::vector<std::string> temporaries(const fs::path& work)
 }
 
 // Four images on 30 blocks, of which images 1 and 3 stand from an earlier
-// run: the commit renames 6 times (the old image 1 aside, image 1, image 2,
-// the old image 3 aside, image 3, image 4).
+// run. The commit renames 4 times (images 1 to 4), the earlier images 1 and
+// 3 first given second names in the temporary directory; where a file
+// system makes no such names (VANTREL_NO_LINKS), 6 times: the old image 1
+// aside, image 1, image 2, the old image 3 aside, image 3, image 4.
 class DiskCommit : public DiskRun {
 protected:
     void SetUp() override
@@ -932,10 +934,20 @@ protected:
         EXPECT_EQ(fresh.size(), 4u);
     }
 
-    run_result faulty(const std::string& fault)
+    run_result faulty(const std::string& fault, bool links = true, const std::string& also = "VANTREL_UNUSED=")
     {
         return disk({"-s", "30b", "-o", "SPLIT.po", "ART"},
-                    {"LD_PRELOAD=" VANTREL_RENAME_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0", fault});
+                    {"LD_PRELOAD=" VANTREL_RENAME_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0", fault,
+                     links ? "VANTREL_NO_LINKS=" : "VANTREL_NO_LINKS=1", also});
+    }
+
+    // The earlier images 1 and 3 back, images 2 and 4 gone.
+    void put_earlier_images()
+    {
+        for (int v : {1, 3})
+            write_file(work / ("SPLIT-" + std::to_string(v) + ".po"), inputs["SPLIT-" + std::to_string(v) + ".po"]);
+        for (int v : {2, 4})
+            fs::remove(work / ("SPLIT-" + std::to_string(v) + ".po"));
     }
 
     std::string report;                 // of a whole run
@@ -945,13 +957,15 @@ protected:
 TEST_F(DiskCommit, ARenameThatFailsPutsBackEveryImageBeforeIt)
 {
     struct failing_case {
+        bool links;
         int call;
         int image; // the one being renamed
     };
-    const failing_case cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 3}, {6, 4}};
+    const failing_case cases[] = {{true, 1, 1},  {true, 2, 2},  {true, 3, 3},  {true, 4, 4},  {false, 1, 1},
+                                  {false, 2, 1}, {false, 3, 2}, {false, 4, 3}, {false, 5, 3}, {false, 6, 4}};
     for (const auto& c : cases) {
-        run_result r = faulty("VANTREL_RENAME_FAIL=" + std::to_string(c.call));
-        const std::string shown = "rename " + std::to_string(c.call);
+        run_result r = faulty("VANTREL_RENAME_FAIL=" + std::to_string(c.call), c.links);
+        const std::string shown = (c.links ? "rename " : "without links, rename ") + std::to_string(c.call);
         EXPECT_EQ(r.status, 1) << shown;
         EXPECT_EQ(r.out, report) << shown;
         EXPECT_EQ(r.err, disk_diagnostic("SPLIT-" + std::to_string(c.image) + ".po", EACCES)) << shown;
@@ -972,13 +986,13 @@ TEST_F(DiskCommit, AnEndingSignalWaitsUntilEveryImageIsUnderItsName)
     std::map<std::string, bytes> all = inputs;
     for (const auto& [name, data] : fresh)
         all[name] = data;
-    for (int call = 1; call <= 6; ++call) {
-        for (int v : {1, 3})
-            write_file(work / ("SPLIT-" + std::to_string(v) + ".po"), inputs["SPLIT-" + std::to_string(v) + ".po"]);
-        for (int v : {2, 4})
-            fs::remove(work / ("SPLIT-" + std::to_string(v) + ".po"));
-        run_result r = faulty("VANTREL_RENAME_SIGNAL=" + std::to_string(call));
-        const std::string shown = "signal before rename " + std::to_string(call);
+    for (int call = 1; call <= 10; ++call) {
+        const bool links = call <= 4;
+        const int rename = links ? call : call - 4;
+        put_earlier_images();
+        run_result r = faulty("VANTREL_RENAME_SIGNAL=" + std::to_string(rename), links);
+        const std::string shown = (links ? "signal before rename " : "without links, signal before rename ") +
+                                  std::to_string(rename);
         EXPECT_EQ(r.status, 128 + SIGTERM) << shown;
         EXPECT_EQ(r.out, report) << shown;
         EXPECT_EQ(r.err, "") << shown;
@@ -1015,6 +1029,78 @@ TEST_F(DiskCommit, TwoRunsAtOnceLeaveEachOthersTemporaryDirectory)
         all[name] = data;
     all["OTHER.po"] = read_file(work / "OTHER.po");
     expect_files(files(), all);
+}
+
+TEST_F(DiskCommit, ARunKilledMidCommitLosesNoEarlierImage)
+{
+    // Killed just before a rename: with links, after the earlier image is
+    // given its second name; without, after it is moved aside, when its
+    // name is empty until the next run puts it back.
+    struct killed_case {
+        bool links;
+        int rename;
+        const char* held; // image 1 to 4: earlier, new, missing, absent
+        int put_back;     // the image the next run puts back, or 0
+    };
+    const killed_case cases[] = {
+        {true, 1, "e-e-", 0}, {true, 3, "nne-", 0}, {true, 4, "nnn-", 0},
+        {false, 2, "m-e-", 1}, {false, 5, "nnm-", 3},
+    };
+    put_library("OTHER", graphics(50, 1));
+    for (const auto& c : cases) {
+        const std::string shown =
+            (c.links ? "killed before rename " : "without links, killed before rename ") + std::to_string(c.rename);
+        put_earlier_images();
+        fs::remove(work / "OTHER.po");
+        const fs::path signals = base / "signals";
+        fs::remove_all(signals);
+        fs::create_directory(signals);
+        run_result killed;
+        std::thread running([&] {
+            killed = faulty("VANTREL_RENAME_PAUSE=" + signals.string(), c.links,
+                            "VANTREL_RENAME_PAUSE_AT=" + std::to_string(c.rename));
+        });
+        std::string pid;
+        for (int waited = 0; waited < 3000 && pid.empty(); ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (fs::exists(signals / "paused"))
+            {
+                const bytes written = read_file(signals / "paused");
+                pid.assign(written.begin(), written.end());
+            }
+        }
+        ASSERT_FALSE(pid.empty()) << shown;
+        kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+        running.join();
+        EXPECT_EQ(killed.status, 128 + SIGKILL) << shown;
+
+        std::map<std::string, bytes> held = inputs;
+        for (int v = 1; v <= 4; ++v) {
+            const std::string image = "SPLIT-" + std::to_string(v) + ".po";
+            const char state = c.held[v - 1];
+            EXPECT_EQ(fs::exists(work / image), state == 'e' || state == 'n') << shown << ", " << image;
+            if (state == 'e') {
+                EXPECT_EQ(read_file(work / image), inputs[image]) << shown << ", " << image;
+            }
+            if (state == 'n') {
+                EXPECT_EQ(read_file(work / image), fresh[image]) << shown << ", " << image;
+                held[image] = fresh[image];
+            }
+        }
+        EXPECT_EQ(temporaries(work).size(), 1u) << shown;
+
+        // The next run in the directory removes what the killed one left,
+        // and every earlier image stands whole under its name.
+        run_result next = disk({"OTHER"});
+        EXPECT_EQ(next.status, 0) << shown;
+        EXPECT_EQ(next.err, c.put_back == 0 ? std::string()
+                                            : "vantrel-disk: SPLIT-" + std::to_string(c.put_back) +
+                                                  ".po: put back, as a run that was stopped left it\n")
+            << shown;
+        EXPECT_TRUE(temporaries(work).empty()) << shown;
+        held["OTHER.po"] = read_file(work / "OTHER.po");
+        expect_files(files(), held, shown);
+    }
 }
 #endif
 

@@ -4,10 +4,15 @@
 //   VANTREL_RENAME_SIGNAL=N  the process sends itself SIGTERM just before call N
 //   VANTREL_RENAME_PAUSE=DIR before the first call, DIR/paused is made and the
 //                            call waits until DIR/go is there (30 s at most)
+//   VANTREL_RENAME_PAUSE_AT=N  the pause comes before call N instead
+//   VANTREL_NO_LINKS=1       link and linkat fail with EPERM, as on a file system
+//                            without hard links (unnamed files under /proc still
+//                            get their names)
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
@@ -27,9 +32,14 @@ void pause_here(const char* directory)
 {
     const std::string paused = std::string(directory) + "/paused";
     const std::string go = std::string(directory) + "/go";
-    int fd = open(paused.c_str(), O_WRONLY | O_CREAT, 0644);
-    if (fd != -1)
+    // paused holds the process's id, for a test that kills it there.
+    const std::string pid = std::to_string(getpid());
+    int fd = open(paused.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd != -1) {
+        if (write(fd, pid.data(), pid.size()) < 0) {
+        }
         close(fd);
+    }
     for (int waited = 0; waited < 3000 && access(go.c_str(), F_OK) != 0; ++waited)
         usleep(10000);
 }
@@ -40,7 +50,8 @@ extern "C" int rename(const char* from, const char* to)
 {
     ++calls;
     const char* pause_directory = std::getenv("VANTREL_RENAME_PAUSE");
-    if (pause_directory != nullptr && calls == 1)
+    const char* pause_at = std::getenv("VANTREL_RENAME_PAUSE_AT");
+    if (pause_directory != nullptr && calls == (pause_at != nullptr ? std::atoi(pause_at) : 1))
         pause_here(pause_directory);
     if (is_call("VANTREL_RENAME_SIGNAL"))
         raise(SIGTERM);
@@ -51,4 +62,35 @@ extern "C" int rename(const char* from, const char* to)
     using rename_function = int (*)(const char*, const char*);
     static const auto real = reinterpret_cast<rename_function>(dlsym(RTLD_NEXT, "rename"));
     return real(from, to);
+}
+
+namespace {
+
+bool links_refused(const char* from)
+{
+    const char* refused = std::getenv("VANTREL_NO_LINKS");
+    if (refused == nullptr || *refused == '\0' || std::strncmp(from, "/proc/", 6) == 0)
+        return false;
+    errno = EPERM;
+    return true;
+}
+
+} // namespace
+
+extern "C" int link(const char* from, const char* to)
+{
+    if (links_refused(from))
+        return -1;
+    using link_function = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<link_function>(dlsym(RTLD_NEXT, "link"));
+    return real(from, to);
+}
+
+extern "C" int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags)
+{
+    if (links_refused(from))
+        return -1;
+    using linkat_function = int (*)(int, const char*, int, const char*, int);
+    static const auto real = reinterpret_cast<linkat_function>(dlsym(RTLD_NEXT, "linkat"));
+    return real(from_directory, from, to_directory, to, flags);
 }
