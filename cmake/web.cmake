@@ -7,11 +7,20 @@
 add_executable(vantrel_web
   src/console/console.cpp
   src/convert/conversion_walk.cpp
+  src/disk/collected_library.cpp
+  src/disk/disk_images.cpp
+  src/disk/disk_library.cpp
+  src/disk/disk_messages.cpp
+  src/disk/image_names.cpp
+  src/disk/volume_plan.cpp
   src/hires/hires_page.cpp
+  src/library/library_names.cpp
   src/library/library_reader.cpp
   src/minipix/minipix_file.cpp
   src/png/contact_sheet.cpp
   src/png/grey_picture.cpp
+  src/prodos/boot_block.cpp
+  src/prodos/prodos_volume.cpp
   src/web/web_core.cpp
   src/web/web_platform.cpp)
 target_include_directories(vantrel_web PRIVATE src)

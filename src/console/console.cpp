@@ -27,14 +27,19 @@ constexpr std::size_t message_size = 3 * platform_path_size;
 
 static void put_output(console& out, const char* text, std::size_t size)
 {
-    if (platform_write_text(1, text, size) != 0 && out.output_error == 0)
+    const int result = out.sink != nullptr ? out.sink(out.sink_context, 1, text, size)
+                                           : platform_write_text(1, text, size);
+    if (result != 0 && out.output_error == 0)
         out.output_error = errno != 0 ? errno : EIO;
 }
 
 // A failure to write standard error has nowhere to be reported.
-static void put_error(const char* text, std::size_t size)
+static void put_error(console& out, const char* text, std::size_t size)
 {
-    platform_write_text(2, text, size);
+    if (out.sink != nullptr)
+        out.sink(out.sink_context, 2, text, size);
+    else
+        platform_write_text(2, text, size);
 }
 
 // The length of what snprintf made in a buffer of size bytes: what fitted.
@@ -61,16 +66,16 @@ void console_print(console& out, const char* format, ...)
     put_output(out, text, made_length(result, sizeof text));
 }
 
-void console_error_line(console&, const char* text)
+void console_error_line(console& out, const char* text)
 {
     char line[message_size];
-    put_error(line, made_length(std::snprintf(line, sizeof line, "%s\n", text), sizeof line));
+    put_error(out, line, made_length(std::snprintf(line, sizeof line, "%s\n", text), sizeof line));
 }
 
 void console_note(console& out, const char* name, const char* text)
 {
     char line[message_size];
-    put_error(line, made_length(std::snprintf(line, sizeof line, "%s: %s: %s\n", out.program,
+    put_error(out, line, made_length(std::snprintf(line, sizeof line, "%s: %s: %s\n", out.program,
                                               console_shown(name).text, text),
                                 sizeof line));
 }
@@ -78,7 +83,7 @@ void console_note(console& out, const char* name, const char* text)
 void console_note_in(console& out, const char* directory, const char* name, const char* text)
 {
     char line[message_size];
-    put_error(line, made_length(std::snprintf(line, sizeof line, "%s: %s%c%s: %s\n", out.program,
+    put_error(out, line, made_length(std::snprintf(line, sizeof line, "%s: %s%c%s: %s\n", out.program,
                                               console_shown(directory).text, platform_directory_separator(),
                                               console_shown(name).text, text),
                                 sizeof line));

@@ -10,9 +10,18 @@
 
 #include "platform/platform.h"
 
+#include <cstddef>
+
+// Where a console's messages go instead of the platform's standard output
+// (stream 1) and standard error (stream 2), when it has one: each message
+// whole, as it would be written. Gives 0, or -1 when the text was not taken.
+using console_sink = int (*)(void* context, int stream, const char* text, std::size_t size);
+
 struct console {
     const char* program;  // the name diagnostics begin with
     int output_error = 0; // errno of the first failed write to standard output
+    console_sink sink = nullptr;
+    void* sink_context = nullptr;
 };
 
 // A line of text and a newline on standard output.

@@ -11,6 +11,7 @@
 #include "disk/disk_run.h"
 
 #include "disk/disk_add.h"
+#include "disk/disk_images.h"
 #include "disk/disk_messages.h"
 #include "library/library_files.h"
 #include "disk/disk_library.h"
@@ -214,88 +215,29 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
     return ok;
 }
 
-// Refuses two parts of the libraries bound for one subdirectory name: each
-// later one is reported with the first, in the order they were named. The
-// names are compared in sorted order.
-bool subdirectories_are_distinct(const std::vector<disk_library>& libraries, console& out)
-{
-    struct bound {
-        const char* dat;
-        const char* subdirectory;
-        std::size_t order;
-    };
-    std::vector<bound> parts;
-    for (const disk_library& library : libraries)
-        for (const disk_part& part : library.parts)
-            parts.push_back({library.paths.dat, part.subdirectory, parts.size()});
-    std::stable_sort(parts.begin(), parts.end(), [](const bound& a, const bound& b) {
-        return std::strcmp(a.subdirectory, b.subdirectory) < 0;
-    });
-    struct clash {
-        std::size_t later; // index into parts
-        std::size_t first;
-    };
-    std::vector<clash> clashes;
-    for (std::size_t first = 0, j = 1; j < parts.size(); ++j) {
-        if (std::strcmp(parts[first].subdirectory, parts[j].subdirectory) == 0)
-            clashes.push_back({j, first});
-        else
-            first = j;
-    }
-    std::sort(clashes.begin(), clashes.end(),
-              [&parts](const clash& a, const clash& b) { return parts[a.later].order < parts[b.later].order; });
-    for (const clash& c : clashes)
-        say_disk_shared_subdirectory(out, parts[c.later].subdirectory, parts[c.first].dat, parts[c.later].dat);
-    return clashes.empty();
-}
-
-struct written_image {
-    image_path path;
-    char volume[prodos_max_name_length + 1];
-    char given[path_buffer_size];
-    bool renamed;
-    bool kept; // something stood under its name, kept until the commit is whole
-    unsigned long long bytes;
-    std::uint32_t used;
-};
-
 // Builds every image and writes it into the temporary directory; -1 after
 // reporting a failure.
 int write_images(const volume_plan& plan, const std::vector<disk_library>& libraries, image_format format,
-                 const char* run_image, platform_temp_directory& temp, std::vector<written_image>& images, console& out)
+                 platform_temp_directory& temp, std::vector<disk_image>& images, console& out)
 {
-    std::vector<unsigned char> blocks;
+    std::vector<unsigned char> bytes;
     for (std::size_t v = 0; v < images.size(); ++v) {
-        written_image& image = images[v];
-        image.renamed = volume_name_of(run_image, images.size() == 1 ? 0 : static_cast<int>(v) + 1, image.volume,
-                                       image.given);
-        prodos_volume_description description =
-            describe_volume(plan, static_cast<int>(v), libraries, image.volume);
-        image.used = prodos_blocks_needed(description, plan.total_blocks);
-        if (prodos_write_volume(description, plan.total_blocks, blocks) != 0) {
-            console_note(out, image.path.text, "the files cannot be laid out on the volume");
+        if (build_disk_image(plan, static_cast<int>(v), libraries, format, images, bytes, out) != 0)
             return -1;
-        }
-        const auto header = prodos_2mg_header(plan.total_blocks);
-        const bool two_img = format == image_format::two_img;
-        image.bytes = blocks.size() + (two_img ? header.size() : 0);
-
+        const char* path = images[v].path.text;
         int fd = platform_open_temp_member(temp);
         if (fd == -1) {
-            console_report(out, image.path.text, errno);
+            console_report(out, path, errno);
             return -1;
         }
-        int written = (two_img ? platform_write_all(fd, header.data(), header.size()) : 0) == 0 &&
-                              platform_write_all(fd, blocks.data(), blocks.size()) == 0
-                          ? 0
-                          : -1;
+        int written = platform_write_all(fd, bytes.data(), bytes.size()) == 0 ? 0 : -1;
         int error_number = errno;
         if (platform_close_temp_member(temp, fd) != 0 && written == 0) {
             written = -1;
             error_number = errno;
         }
         if (written != 0) {
-            console_report(out, image.path.text, error_number);
+            console_report(out, path, error_number);
             return -1;
         }
     }
@@ -305,19 +247,23 @@ int write_images(const volume_plan& plan, const std::vector<disk_library>& libra
 // Renames every image onto its name, keeping what stood under each name
 // until the last rename has gone through; on a failure, puts back what
 // stood under the names renamed onto before it, and gives -1.
-int commit_images(const platform_temp_directory& temp, std::vector<written_image>& images, console& out)
+int commit_images(const platform_temp_directory& temp, const std::vector<disk_image>& images, console& out)
 {
+    // Whether something stood under each name, kept until the commit is whole.
+    std::vector<char> kept(images.size(), 0);
     for (std::size_t v = 0; v < images.size(); ++v) {
         const int member = static_cast<int>(v) + 1;
-        if (platform_commit_temp_member(temp, member, images[v].path.text, images[v].kept) != 0) {
+        bool kept_here = false;
+        if (platform_commit_temp_member(temp, member, images[v].path.text, kept_here) != 0) {
             console_report(out, images[v].path.text, errno);
             for (std::size_t done = v; done-- > 0;) {
                 if (platform_restore_temp_member(temp, static_cast<int>(done) + 1, images[done].path.text,
-                                                 images[done].kept) != 0)
+                                                 kept[done] != 0) != 0)
                     console_report(out, images[done].path.text, errno);
             }
             return -1;
         }
+        kept[v] = kept_here ? 1 : 0;
     }
     return 0;
 }
@@ -341,51 +287,6 @@ void note_stale_images(const char* run_image, std::size_t written, console& out)
     if (last >= first)
         say_disk_stale_images(out, numbered_image_path(run_image, first).text,
                               numbered_image_path(run_image, last).text);
-}
-
-void report(const std::vector<disk_library>& libraries, const volume_plan& plan,
-            const std::vector<written_image>& images, console& out)
-{
-    for (const disk_library& library : libraries) {
-        if (library.parts.empty())
-            say_disk_no_graphics(out, library.paths.dat);
-        int before = 0; // graphics of the parts before this one
-        for (const disk_part& part : library.parts) {
-            say_disk_library(out, library.paths.dat, static_cast<int>(part.files.pages.size()),
-                             static_cast<int>(part.files.minipix.size()), part.subdirectory,
-                             part.renamed ? part.given : nullptr);
-            for (const collected_minipix& m : part.files.minipix)
-                if (std::strcmp(m.given, m.name) != 0)
-                    say_disk_renamed(out, m.given, m.name);
-            for (const collected_replacement& r : part.files.replacements)
-                say_disk_replaced(out, r.name, before + r.graphic, before + r.replaced);
-            before += part.files.graphics;
-        }
-    }
-    for (std::size_t v = 0; v < images.size(); ++v) {
-        const written_image& image = images[v];
-        say_disk_image(out, image.path.text, image.bytes, image.volume, image.renamed ? image.given : nullptr,
-                       image.used, plan.total_blocks);
-        const planned_volume& volume = plan.volumes[v];
-        const bool grouped = volume_is_grouped(volume);
-        for (std::size_t p = 0; p < volume.pieces.size(); ++p) {
-            const plan_piece& piece = volume.pieces[p];
-            const disk_part& part = libraries[static_cast<std::size_t>(piece.library)]
-                                        .parts[static_cast<std::size_t>(piece.part)];
-            // In a group, the path within the volume: LIBS.1/ART.
-            char where[2 * prodos_max_name_length + 2];
-            char group[prodos_max_name_length + 1];
-            if (grouped) {
-                group_name(static_cast<int>(p), group);
-                std::snprintf(where, sizeof where, "%s/%s", group, part.subdirectory);
-            } else {
-                std::snprintf(where, sizeof where, "%s", part.subdirectory);
-            }
-            say_disk_image_sets(out, where,
-                                part.files.pages[static_cast<std::size_t>(piece.first_set)].name,
-                                part.files.pages[static_cast<std::size_t>(piece.first_set + piece.sets - 1)].name);
-        }
-    }
 }
 
 } // namespace
@@ -437,14 +338,8 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
         return add_libraries_to_disk(options.add_to, options.replace, libraries, out);
 
     volume_plan plan;
-    plan_failure failure{};
-    if (plan_volumes(libraries, options.total_blocks, plan, failure) != 0) {
-        const disk_part& part = libraries[static_cast<std::size_t>(failure.library)]
-                                    .parts[static_cast<std::size_t>(failure.part)];
-        say_disk_set_too_large(out, part.subdirectory, part.files.pages[static_cast<std::size_t>(failure.set)].name,
-                               failure.blocks_needed, plan.total_blocks);
+    if (plan_disk_images(libraries, options.total_blocks, plan, out) != 0)
         return 1;
-    }
 
     image_path image;
     if (options.image != nullptr)
@@ -454,11 +349,10 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
     image_format format = image_format::blocks;
     image_format_of(image.text, format);
 
-    std::vector<written_image> images(plan.volumes.size());
-    for (std::size_t v = 0; v < images.size(); ++v) {
-        images[v].path = images.size() == 1 ? image : numbered_image_path(image.text, static_cast<int>(v) + 1);
-        if (platform_check_replaceable(images[v].path.text) != 0) {
-            console_report(out, images[v].path.text, errno);
+    std::vector<disk_image> images = name_disk_images(plan, image.text);
+    for (const disk_image& named : images) {
+        if (platform_check_replaceable(named.path.text) != 0) {
+            console_report(out, named.path.text, errno);
             return 1;
         }
     }
@@ -472,8 +366,8 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
     // that standard output failing (a full disk, a closed pipe) leaves no
     // image either.
     int status = 1;
-    if (write_images(plan, libraries, format, image.text, temp, images, out) == 0) {
-        report(libraries, plan, images, out);
+    if (write_images(plan, libraries, format, temp, images, out) == 0) {
+        report_disk_images(libraries, plan, images, out);
         // An ending signal waits until every image is under its name, or
         // every name is as it was.
         platform_hold_ending_signals();

@@ -10,6 +10,16 @@
   const status = document.getElementById('status');
   const problems = document.getElementById('problems');
   const sheets = document.getElementById('sheets');
+  const diskSize = document.getElementById('disk-size');
+  const diskFormat = document.getElementById('disk-format');
+  const diskFixedDate = document.getElementById('disk-fixed-date');
+  const diskMake = document.getElementById('disk-make');
+  const diskImages = document.getElementById('disk-images');
+  const diskReport = document.getElementById('disk-report');
+  // What SOURCE_DATE_EPOCH would give for a fixed date: 2000-01-01 00:00 UTC.
+  const fixedEpoch = 946684800;
+  let chosen = [];
+  let downloads = [];
 
   function say(text) {
     status.textContent = text;
@@ -190,6 +200,8 @@
       sheets.replaceChildren();
       const { libraries, faults } = pairLibraries(files);
       faults.forEach(showFault);
+      chosen = libraries;
+      diskMake.disabled = libraries.length === 0;
       say(libraries.length === 0 ? 'No library among the chosen files.'
                                  : 'Drawing ' + plural(libraries.length, 'library', 'libraries') + '…');
       let drawn = 0;
@@ -206,6 +218,63 @@
       main.dataset.state = 'idle';
     });
   }
+
+  // A file's date as a ProDOS clock would have stamped it: its local time,
+  // counted in seconds as if it were UTC.
+  function localSeconds(milliseconds) {
+    return Math.floor(milliseconds / 1000) - new Date(milliseconds).getTimezoneOffset() * 60;
+  }
+
+  async function makeDiskImages() {
+    main.dataset.state = 'busy';
+    problems.replaceChildren();
+    diskImages.replaceChildren();
+    diskReport.textContent = '';
+    downloads.forEach((url) => URL.revokeObjectURL(url));
+    downloads = [];
+    say('Making disk images…');
+    try {
+      await started;
+      const libraries = [];
+      for (const library of chosen) {
+        const dat = await library.dat.arrayBuffer();
+        const nam = library.nam === null ? null : await library.nam.arrayBuffer();
+        libraries.push({ dat, nam, datName: library.dat.name, base: library.base,
+                         date: diskFixedDate.checked ? fixedEpoch : localSeconds(library.dat.lastModified) });
+      }
+      const transfer = [];
+      libraries.forEach((library) => transfer.push(...(library.nam === null ? [library.dat] : [library.dat, library.nam])));
+      const answer = await ask({ kind: 'disk', libraries, blocks: Number(diskSize.value),
+                                 twoImg: diskFormat.value === '2mg', imageBase: chosen[0].base }, transfer);
+      if (answer.errors !== undefined) {
+        for (const line of answer.errors.split('\n'))
+          if (line !== '')
+            showFault(line.replace(/^vantrel-disk: /, ''));
+        say('No disk image made.');
+      } else {
+        for (const image of answer.images) {
+          const url = URL.createObjectURL(new Blob([image.bytes], { type: 'application/octet-stream' }));
+          downloads.push(url);
+          const item = document.createElement('li');
+          const link = document.createElement('a');
+          link.href = url;
+          link.download = image.name;
+          link.textContent = 'Download ' + image.name + ' (' + image.bytes.byteLength + ' bytes)';
+          item.append(link);
+          diskImages.append(item);
+        }
+        diskReport.textContent = answer.report;
+        say(plural(answer.images.length, 'disk image', 'disk images') + ' made.');
+      }
+    } catch (error) {
+      say('The converter failed: ' + error.message);
+    }
+    main.dataset.state = 'idle';
+  }
+
+  diskMake.addEventListener('click', () => {
+    busy = busy.then(makeDiskImages);
+  });
 
   input.addEventListener('change', () => {
     const files = Array.from(input.files);

@@ -6,6 +6,10 @@
 //   { id, kind: 'sheet', dat, datFileSize, nam }   (nam null without a .NAM)
 //   -> { id, width, height, rgba, graphics }        rgba: width * height * 4 bytes
 //   -> { id, failure }                              when the core could not draw it
+//   { id, kind: 'disk', libraries, blocks, twoImg, imageBase }
+//       libraries: [{ dat, nam, datName, base, date }] (nam null without a .NAM)
+//   -> { id, images: [{ name, bytes }], report }    the images and vantrel-disk's report
+//   -> { id, errors }                               vantrel-disk's messages, when none was made
 'use strict';
 
 const core = vantrelCore();
@@ -46,6 +50,63 @@ function drawSheet(module, request) {
   return { id: request.id, width, height, rgba: rgba.buffer, graphics };
 }
 
+// A string into the core's memory, as UTF-8 with its 0 byte.
+function stringIn(module, text) {
+  return copyIn(module, new TextEncoder().encode(text + '\0'));
+}
+
+function stringOut(module, at) {
+  let end = at;
+  while (module.HEAPU8[end] !== 0)
+    ++end;
+  return new TextDecoder().decode(module.HEAPU8.slice(at, end));
+}
+
+function makeDisk(module, request) {
+  const count = request.libraries.length;
+  const owned = [];
+  const keep = (at) => { owned.push(at); return at; };
+  const table = (values) => {
+    const at = keep(module._malloc(Math.max(values.length, 1) * 8));
+    return at;
+  };
+  const dats = table(request.libraries), datSizes = table(request.libraries), nams = table(request.libraries);
+  const namSizes = table(request.libraries), datNames = table(request.libraries), bases = table(request.libraries);
+  const dates = table(request.libraries);
+  request.libraries.forEach((library, i) => {
+    const dat = new Uint8Array(library.dat);
+    module.HEAPU32[(dats >> 2) + i] = keep(copyIn(module, dat));
+    module.HEAP32[(datSizes >> 2) + i] = dat.length;
+    const nam = library.nam === null ? null : new Uint8Array(library.nam);
+    module.HEAPU32[(nams >> 2) + i] = nam === null ? 0 : keep(copyIn(module, nam));
+    module.HEAP32[(namSizes >> 2) + i] = nam === null ? 0 : nam.length;
+    module.HEAPU32[(datNames >> 2) + i] = keep(stringIn(module, library.datName));
+    module.HEAPU32[(bases >> 2) + i] = keep(stringIn(module, library.base));
+    module.HEAPF64[(dates >> 3) + i] = library.date;
+  });
+  const imageBase = keep(stringIn(module, request.imageBase));
+  const disk = module._vantrel_web_disk_images(count, dats, datSizes, nams, namSizes, datNames, bases, dates,
+                                                request.blocks, request.twoImg ? 1 : 0, imageBase);
+  owned.forEach((at) => module._free(at));
+  if (disk === 0)
+    return { id: request.id, errors: 'vantrel-disk: there is not enough memory for the images\n' };
+  let answer;
+  if (module._vantrel_web_disk_failed(disk) !== 0) {
+    answer = { id: request.id, errors: stringOut(module, module._vantrel_web_disk_errors(disk)) };
+  } else {
+    const images = [];
+    for (let i = 0; i < module._vantrel_web_disk_image_count(disk); ++i) {
+      const at = module._vantrel_web_disk_image_bytes(disk, i);
+      const size = module._vantrel_web_disk_image_size(disk, i);
+      images.push({ name: stringOut(module, module._vantrel_web_disk_image_name(disk, i)),
+                    bytes: module.HEAPU8.slice(at, at + size).buffer });
+    }
+    answer = { id: request.id, images, report: stringOut(module, module._vantrel_web_disk_report(disk)) };
+  }
+  module._vantrel_web_free_disk(disk);
+  return answer;
+}
+
 core.then((module) => {
   self.postMessage({ kind: 'ready', datBytes: module._vantrel_web_sheet_dat_bytes(),
                      namBytes: module._vantrel_web_sheet_nam_bytes() });
@@ -59,6 +120,9 @@ self.onmessage = (event) => {
     if (request.kind === 'sheet') {
       const answer = drawSheet(module, request);
       self.postMessage(answer, answer.rgba ? [answer.rgba] : []);
+    } else if (request.kind === 'disk') {
+      const answer = makeDisk(module, request);
+      self.postMessage(answer, answer.images ? answer.images.map((image) => image.bytes) : []);
     } else {
       self.postMessage({ id: request.id, failure: 'the core knows no request "' + request.kind + '"' });
     }

@@ -1,11 +1,16 @@
 // The core's functions for the page, over bytes in the module's memory.
 #include "web/web_core.h"
 
+#include "disk/disk_images.h"
+#include "library/library_reader.h"
 #include "library/name_record.h"
 #include "library/set_sequence.h"
 #include "png/contact_sheet.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <memory>
 #include <new>
 
@@ -94,7 +99,124 @@ void vantrel_web_free_sheet(web_sheet* sheet)
     delete sheet;
 }
 
-const char* vantrel_web_disk_images()
+struct web_disk {
+    bool failed = false;
+    std::string report;
+    std::string errors;
+    std::vector<disk_image> images;
+    std::vector<std::vector<unsigned char>> bytes;
+};
+
+namespace {
+
+// Takes the console's messages: the report apart from the failures.
+int take_message(void* context, int stream, const char* text, std::size_t size)
 {
-    return "not yet";
+    web_disk& disk = *static_cast<web_disk*>(context);
+    (stream == 1 ? disk.report : disk.errors).append(text, size);
+    return 0;
+}
+
+// Makes the images into disk, or says in disk.errors why not.
+void make_disk_images(int count, const unsigned char* const* dats, const int* dat_sizes,
+                      const unsigned char* const* nams, const int* nam_sizes, const char* const* dat_names,
+                      const char* const* bases, const double* dates, int blocks, int two_img,
+                      const char* image_base, web_disk& disk)
+{
+    console out{"vantrel-disk", 0, take_message, &disk};
+    disk.failed = true;
+    if (count < 1 || blocks < 7 || blocks > static_cast<int>(prodos_max_total_blocks)) {
+        console_note(out, "libraries", "none to put on a disk");
+        return;
+    }
+    std::vector<disk_library> libraries(static_cast<std::size_t>(count));
+    walk_buffers buffers;
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        disk_library& library = libraries[static_cast<std::size_t>(i)];
+        std::snprintf(library.paths.base, sizeof library.paths.base, "%s", bases[i]);
+        std::snprintf(library.paths.dat, sizeof library.paths.dat, "%s", dat_names[i]);
+        std::snprintf(library.paths.nam, sizeof library.paths.nam, "%s.NAM", bases[i]);
+        library.dated = static_cast<std::int64_t>(dates[i]);
+        memory_library_reader reader(dats[i], static_cast<std::size_t>(dat_sizes[i] < 0 ? 0 : dat_sizes[i]),
+                                     nams[i], static_cast<std::size_t>(nam_sizes[i] < 0 ? 0 : nam_sizes[i]));
+        if (!collect_library(reader, {library.paths.dat, library.paths.nam}, library.paths.base, out, buffers,
+                             library.parts))
+            ok = false;
+    }
+    if (!ok || !subdirectories_are_distinct(libraries, out))
+        return;
+    volume_plan plan;
+    if (plan_disk_images(libraries, static_cast<std::uint32_t>(blocks), plan, out) != 0)
+        return;
+    char run_image[path_buffer_size];
+    std::snprintf(run_image, sizeof run_image, "%s%s", image_base, two_img != 0 ? ".2mg" : ".po");
+    disk.images = name_disk_images(plan, run_image);
+    disk.bytes.resize(disk.images.size());
+    for (std::size_t v = 0; v < disk.images.size(); ++v)
+        if (build_disk_image(plan, static_cast<int>(v), libraries,
+                             two_img != 0 ? image_format::two_img : image_format::blocks, disk.images,
+                             disk.bytes[v], out) != 0)
+            return;
+    report_disk_images(libraries, plan, disk.images, out);
+    disk.failed = false;
+}
+
+} // namespace
+
+web_disk* vantrel_web_disk_images(int count, const unsigned char* const* dats, const int* dat_sizes,
+                                  const unsigned char* const* nams, const int* nam_sizes,
+                                  const char* const* dat_names, const char* const* bases, const double* dates,
+                                  int blocks, int two_img, const char* image_base)
+{
+    std::unique_ptr<web_disk> disk(new (std::nothrow) web_disk);
+    if (disk == nullptr)
+        return nullptr;
+    make_disk_images(count, dats, dat_sizes, nams, nam_sizes, dat_names, bases, dates, blocks, two_img, image_base,
+                     *disk);
+    if (disk->failed) {
+        disk->images.clear();
+        disk->bytes.clear();
+    }
+    return disk.release();
+}
+
+int vantrel_web_disk_failed(const web_disk* disk)
+{
+    return disk->failed ? 1 : 0;
+}
+
+const char* vantrel_web_disk_errors(const web_disk* disk)
+{
+    return disk->errors.c_str();
+}
+
+const char* vantrel_web_disk_report(const web_disk* disk)
+{
+    return disk->report.c_str();
+}
+
+int vantrel_web_disk_image_count(const web_disk* disk)
+{
+    return static_cast<int>(disk->images.size());
+}
+
+const char* vantrel_web_disk_image_name(const web_disk* disk, int i)
+{
+    return disk->images[static_cast<std::size_t>(i)].path.text;
+}
+
+const unsigned char* vantrel_web_disk_image_bytes(const web_disk* disk, int i)
+{
+    return disk->bytes[static_cast<std::size_t>(i)].data();
+}
+
+double vantrel_web_disk_image_size(const web_disk* disk, int i)
+{
+    return static_cast<double>(disk->bytes[static_cast<std::size_t>(i)].size());
+}
+
+void vantrel_web_free_disk(web_disk* disk)
+{
+    delete disk;
 }

@@ -46,7 +46,39 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_sheet_pixels(const web_she
 EMSCRIPTEN_KEEPALIVE double vantrel_web_sheet_graphics(const web_sheet* sheet);
 EMSCRIPTEN_KEEPALIVE void vantrel_web_free_sheet(web_sheet* sheet);
 
-// The ProDOS disk images of libraries: not made in the browser yet. Gives
-// the message the page shows instead ("not yet").
-EMSCRIPTEN_KEEPALIVE const char* vantrel_web_disk_images();
+// The ProDOS disk images of libraries, as vantrel-disk makes them:
+//
+//   disk = vantrel_web_disk_images(count, dats, dat_sizes, nams, nam_sizes,
+//                                  dat_names, bases, dates, blocks, two_img, image_base)
+//   vantrel_web_disk_failed(disk): not 0 when no image was made, and then
+//   vantrel_web_disk_errors(disk) says why, as vantrel-disk would
+//   vantrel_web_disk_image_count(disk) images, each
+//   vantrel_web_disk_image_name(disk, i) with vantrel_web_disk_image_size(disk, i)
+//   bytes at vantrel_web_disk_image_bytes(disk, i)
+//   vantrel_web_disk_report(disk): the report vantrel-disk prints, lines of text
+//   vantrel_web_free_disk(disk)
+//
+// Library i is the dat_sizes[i] bytes at dats[i], of the .DAT file named
+// dat_names[i], and, when nams[i] is not null, the nam_sizes[i] bytes of its
+// .NAM file; bases[i] is its base name (ART for ART.DAT), from which its
+// subdirectory is named, and dates[i] the time its files are dated with, in
+// seconds counted as if local time were UTC (as a ProDOS clock would stamp
+// them). The volumes have blocks blocks (280 for 140k, 1600 for 800k, 65535
+// for 32m), the images are named image_base and .2mg (2IMG) when two_img is
+// not 0, .po otherwise. Gives null when the memory for the answer cannot be
+// had.
+struct web_disk;
+EMSCRIPTEN_KEEPALIVE web_disk* vantrel_web_disk_images(int count, const unsigned char* const* dats, const int* dat_sizes,
+                                                       const unsigned char* const* nams, const int* nam_sizes,
+                                                       const char* const* dat_names, const char* const* bases,
+                                                       const double* dates, int blocks, int two_img,
+                                                       const char* image_base);
+EMSCRIPTEN_KEEPALIVE int vantrel_web_disk_failed(const web_disk* disk);
+EMSCRIPTEN_KEEPALIVE const char* vantrel_web_disk_errors(const web_disk* disk);
+EMSCRIPTEN_KEEPALIVE const char* vantrel_web_disk_report(const web_disk* disk);
+EMSCRIPTEN_KEEPALIVE int vantrel_web_disk_image_count(const web_disk* disk);
+EMSCRIPTEN_KEEPALIVE const char* vantrel_web_disk_image_name(const web_disk* disk, int i);
+EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_disk_image_bytes(const web_disk* disk, int i);
+EMSCRIPTEN_KEEPALIVE double vantrel_web_disk_image_size(const web_disk* disk, int i);
+EMSCRIPTEN_KEEPALIVE void vantrel_web_free_disk(web_disk* disk);
 }

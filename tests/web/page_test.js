@@ -30,6 +30,10 @@ const html = setting('VANTREL_HTML');
 const pngProgram = setting('VANTREL_PNG');
 const chromium = setting('VANTREL_CHROMIUM');
 const examples = setting('VANTREL_EXAMPLES');
+// vantrel-disk, beside vantrel-png, whose images the page's are compared with.
+const diskProgram = path.join(path.dirname(pngProgram), 'vantrel-disk');
+// The page's fixed date, 2000-01-01 00:00 UTC, as SOURCE_DATE_EPOCH.
+const fixedEpoch = '946684800';
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel-web-'));
 const sampleDat = fs.readFileSync(path.join(examples, 'SAMPLER.DAT'));
@@ -338,19 +342,77 @@ for (const origin of origins) {
       walk(await page.accessibility.snapshot());
       assert.deepEqual(named, [
         'button: Choose libraries: each .DAT file with its .NAM file',
+        'region: Disk images',
+        'button: Make disk images',
         'region: Contact sheets',
         'region: Contact sheet of SAMPLER.DAT, scrolls with the arrow keys',
         'image: Contact sheet of SAMPLER.DAT: 12 graphics, each with its number, its place on the pages and ' +
           'its MiniPix name',
       ]);
       const focused = [];
-      for (let i = 0; i < 2; ++i) {
+      for (let i = 0; i < 6; ++i) {
         await page.keyboard.press('Tab');
         focused.push(await page.evaluate(() => document.activeElement.id ||
                                                 document.activeElement.getAttribute('aria-label')));
       }
-      assert.deepEqual(focused, ['files', 'Contact sheet of SAMPLER.DAT, scrolls with the arrow keys']);
+      assert.deepEqual(focused, ['files', 'disk-size', 'disk-format', 'disk-fixed-date', 'disk-make',
+                                 'Contact sheet of SAMPLER.DAT, scrolls with the arrow keys']);
       await page.close();
     });
+
+    // 300 graphics: the sample's, over and over, with names of their own.
+    const fullDat = Buffer.concat(Array.from({ length: 25 }, () => sampleDat)).subarray(0, 300 * 572);
+    const fullNam = Buffer.concat(Array.from({ length: 300 }, (_, i) =>
+      Buffer.from(('PIC' + i).padEnd(16, ' '), 'latin1')));
+
+    // Makes the images of the page's chosen libraries and gives what it shows:
+    // the images' bytes (read through their links), the report, the problems.
+    async function makeImages(page, size, format) {
+      await page.select('#disk-size', size);
+      await page.select('#disk-format', format);
+      if (!(await page.$eval('#disk-fixed-date', (box) => box.checked)))
+        await page.click('#disk-fixed-date');
+      await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+      await page.focus('#disk-make');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('main[data-state="idle"]', { timeout: 60000 });
+      return page.evaluate(async () => {
+        const images = [];
+        for (const link of document.querySelectorAll('#disk-images a')) {
+          const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+          let text = '';
+          for (let i = 0; i < bytes.length; i += 0x8000)
+            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+          images.push({ name: link.download, bytes: btoa(text) });
+        }
+        return {
+          images,
+          report: document.getElementById('disk-report').textContent,
+          problems: Array.from(document.querySelectorAll('#problems li')).map((item) => item.textContent),
+        };
+      });
+    }
+
+    for (const [size, format, blocks] of [['800k', '2mg', '1600'], ['32m', 'po', '65535']]) {
+      test('disk images of ' + size + ', .' + format + ', byte for byte those of vantrel-disk', async () => {
+        const files = writeFiles({ 'FULL.DAT': fullDat, 'FULL.NAM': fullNam,
+                                   'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam });
+        const folder = path.dirname(files[0]);
+        const run = execFileSync(diskProgram, ['-s', size, '-o', 'FULL.' + format, 'FULL', 'SAMPLER'],
+                                 { cwd: folder, env: Object.assign({}, process.env, { SOURCE_DATE_EPOCH: fixedEpoch }) });
+        const { page } = await openPage(origin.url());
+        await choose(page, files);
+        const got = await makeImages(page, blocks, format);
+        assert.deepEqual(got.problems, []);
+        assert.equal(got.report, run.toString('latin1'));
+        const written = fs.readdirSync(folder).filter((name) => /\.(po|2mg)$/.test(name)).sort();
+        assert.deepEqual(got.images.map((image) => image.name).sort(), written);
+        for (const image of got.images)
+          assert.ok(Buffer.from(image.bytes, 'base64').equals(fs.readFileSync(path.join(folder, image.name))),
+                    image.name + ' differs from vantrel-disk\'s');
+        await page.close();
+      });
+    }
+
   });
 }
