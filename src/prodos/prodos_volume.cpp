@@ -1,5 +1,6 @@
 // Writing a ProDOS volume whole: directories, index blocks, data and bit map.
 #include "prodos/prodos_volume.h"
+#include "prodos/prodos_layout.h"
 
 #include "prodos/boot_block.h"
 
@@ -7,49 +8,22 @@
 #include <cstring>
 #include <utility>
 
+using namespace prodos_layout;
+
 namespace {
 
-constexpr std::uint32_t volume_directory_key = 2;
 constexpr std::uint32_t bit_map_first = volume_directory_key + prodos_volume_directory_blocks;
-constexpr std::uint32_t bits_per_block = prodos_block_size * 8;
-constexpr std::uint32_t seedling_max = prodos_block_size;
-constexpr std::uint32_t pointers_per_index = 256;
-constexpr std::uint32_t sapling_max = pointers_per_index * prodos_block_size;
 constexpr std::size_t max_directory_entries = 65535;
 
 constexpr std::uint8_t storage_seedling = 0x1;
 constexpr std::uint8_t storage_sapling = 0x2;
 constexpr std::uint8_t storage_tree = 0x3;
 constexpr std::uint8_t storage_subdirectory = 0xD;
-constexpr std::uint8_t storage_subdirectory_header = 0xE;
-constexpr std::uint8_t storage_volume_header = 0xF;
-constexpr unsigned char subdirectory_mark = 0x75;
 
 // Field offsets within an entry (a header or a file entry).
 constexpr int at_storage_and_length = 0x00;
 constexpr int at_name = 0x01;
-constexpr int at_mark = 0x10;
-constexpr int at_file_type = 0x10;
-constexpr int at_key_pointer = 0x11;
-constexpr int at_blocks_used = 0x13;
-constexpr int at_eof = 0x15;
-constexpr int at_creation = 0x18;
-constexpr int at_version = 0x1C;
-constexpr int at_min_version = 0x1D;
-constexpr int at_access = 0x1E;
-constexpr int at_entry_length = 0x1F;
-constexpr int at_aux_type = 0x1F;
-constexpr int at_entries_per_block = 0x20;
-constexpr int at_file_count = 0x21;
-constexpr int at_last_mod = 0x21;
-constexpr int at_bit_map_pointer = 0x23;
-constexpr int at_parent_pointer = 0x23;
-constexpr int at_header_pointer = 0x25;
-constexpr int at_total_blocks = 0x25;
-constexpr int at_parent_entry_number = 0x25;
-constexpr int at_parent_entry_length = 0x26;
 
-constexpr int entries_start = 4; // after the previous and next pointers
 
 constexpr std::uint32_t bit_map_blocks(std::uint32_t total_blocks)
 {

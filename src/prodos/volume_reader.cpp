@@ -1,40 +1,20 @@
 // Reading a ProDOS volume: its directories walked from block 2, every block
 // of every file claimed once, and the claims held against the bit map.
 #include "prodos/volume_reader.h"
+#include "prodos/prodos_layout.h"
 
 #include <algorithm>
 #include <cstring>
 
+using namespace prodos_layout;
+
 namespace {
 
-constexpr std::uint32_t volume_directory_key = 2;
-constexpr std::uint32_t bits_per_block = prodos_block_size * 8;
-constexpr std::uint32_t pointers_per_index = 256;
 constexpr std::uint32_t master_index_pointers = 128;
-constexpr int entries_start = 4;
 constexpr int deepest_nesting = 64;
 
-constexpr std::uint8_t storage_subdirectory_header = 0xE;
-constexpr std::uint8_t storage_volume_header = 0xF;
 
 // Field offsets within an entry.
-constexpr int at_file_type = 0x10;
-constexpr int at_key_pointer = 0x11;
-constexpr int at_blocks_used = 0x13;
-constexpr int at_eof = 0x15;
-constexpr int at_creation = 0x18;
-constexpr int at_access = 0x1E;
-constexpr int at_entry_length = 0x1F;
-constexpr int at_aux_type = 0x1F;
-constexpr int at_entries_per_block = 0x20;
-constexpr int at_file_count = 0x21;
-constexpr int at_last_mod = 0x21;
-constexpr int at_bit_map_pointer = 0x23;
-constexpr int at_parent_pointer = 0x23;
-constexpr int at_header_pointer = 0x25;
-constexpr int at_total_blocks = 0x25;
-constexpr int at_parent_entry_number = 0x25;
-constexpr int at_parent_entry_length = 0x26;
 
 // Offsets within a mini-entry of an extended file's key block.
 constexpr int fork_storage = 0x00;

@@ -1,39 +1,18 @@
 // Adding subdirectories to a volume: free blocks taken lowest first, the
 // entries written as the volume writer writes them, the bit map brought along.
 #include "prodos/volume_update.h"
+#include "prodos/prodos_layout.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
+using namespace prodos_layout;
+
 namespace {
 
-constexpr std::uint32_t seedling_max = prodos_block_size;
-constexpr std::uint32_t pointers_per_index = 256;
-constexpr std::uint32_t sapling_max = pointers_per_index * prodos_block_size;
-constexpr int entries_start = 4;
 
-constexpr std::uint8_t storage_subdirectory_header = 0xE;
-constexpr unsigned char subdirectory_mark = 0x75;
 
-constexpr int at_mark = 0x10;
-constexpr int at_file_type = 0x10;
-constexpr int at_key_pointer = 0x11;
-constexpr int at_blocks_used = 0x13;
-constexpr int at_eof = 0x15;
-constexpr int at_creation = 0x18;
-constexpr int at_version = 0x1C;
-constexpr int at_min_version = 0x1D;
-constexpr int at_access = 0x1E;
-constexpr int at_entry_length = 0x1F;
-constexpr int at_aux_type = 0x1F;
-constexpr int at_entries_per_block = 0x20;
-constexpr int at_file_count = 0x21;
-constexpr int at_last_mod = 0x21;
-constexpr int at_parent_pointer = 0x23;
-constexpr int at_header_pointer = 0x25;
-constexpr int at_parent_entry_number = 0x25;
-constexpr int at_parent_entry_length = 0x26;
 
 void put16(unsigned char* p, std::uint32_t value)
 {
