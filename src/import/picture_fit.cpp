@@ -5,6 +5,8 @@
 #include <stb_image.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -224,6 +226,29 @@ bool is_picture(const unsigned char* bytes, std::size_t size)
     return size <= INT_MAX && stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels) != 0;
 }
 
+// Whether a PNG file's chunks each lie whole within its bytes. stb_image
+// grows its buffer to the length a chunk claims before it looks for the
+// bytes, so a small file claiming a chunk of 2 GiB would have it allocate
+// that much; such a file is corrupt, and is refused before decoding.
+static bool png_chunks_fit(const unsigned char* bytes, std::size_t size)
+{
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < sizeof signature || std::memcmp(bytes, signature, sizeof signature) != 0)
+        return true; // not a PNG file: its own reader's checks hold
+    for (std::size_t at = sizeof signature; at < size;) {
+        if (size - at < 12)
+            return false;
+        std::uint32_t length = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                               (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if (length > size - at - 12)
+            return false;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + std::size_t{length};
+    }
+    return false;
+}
+
 picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, const picture_options& options,
                                   graphic_record& record, long long pixel_limit)
 {
@@ -245,6 +270,11 @@ picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, 
         (result.width % graphic_width != 0 || result.height % graphic_height != 0 ||
          result.width / graphic_width != result.height / graphic_height)) {
         result.outcome = picture_outcome::wrong_size;
+        return result;
+    }
+    if (!png_chunks_fit(bytes, size)) {
+        result.reason = "a chunk runs past the end of the file";
+        result.outcome = picture_outcome::corrupt;
         return result;
     }
     int width = 0;

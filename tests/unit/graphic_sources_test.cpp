@@ -1,9 +1,11 @@
 // Text art read into records, and the content checks that tell the kinds of
 // file vantrel-import takes.
 #include "import/graphic_sources.h"
+#include "import/picture_fit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,37 @@ TEST(FileKinds, AreToldByTheirContent)
     EXPECT_FALSE(looks_like_disk_image(bytes_of(volume), volume.size()));
     std::string two_img = "2IMG" + std::string(60, '\0');
     EXPECT_TRUE(looks_like_disk_image(bytes_of(two_img), two_img.size()));
+}
+
+} // namespace
+
+namespace {
+
+// A PNG file whose chunk claims more bytes than the file holds is corrupt,
+// and is refused before the decoder sees it: stb_image would first grow a
+// buffer to the claimed length (2 GiB here) from a file of 57 bytes.
+TEST(PictureFit, APngChunkLongerThanTheFileIsRefusedBeforeDecoding)
+{
+    auto chunk = [](const char* type, std::uint32_t length, const std::vector<unsigned char>& data) {
+        std::vector<unsigned char> bytes = {static_cast<unsigned char>(length >> 24),
+                                            static_cast<unsigned char>(length >> 16),
+                                            static_cast<unsigned char>(length >> 8),
+                                            static_cast<unsigned char>(length)};
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<unsigned char>(type[i]));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        bytes.insert(bytes.end(), 4, 0); // a CRC; not what is checked here
+        return bytes;
+    };
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::vector<unsigned char> ihdr = {0, 0, 0, 88, 0, 0, 0, 52, 8, 0, 0, 0, 0}; // 88 x 52 grey
+    for (auto part : {chunk("IHDR", 13, ihdr), chunk("IDAT", 0x80000000u, {0x78, 0x9C})})
+        png.insert(png.end(), part.begin(), part.end());
+    picture_options options;
+    graphic_record record;
+    picture_result result = picture_to_graphic(png.data(), png.size(), options, record, 1LL << 26);
+    EXPECT_EQ(result.outcome, picture_outcome::corrupt);
+    EXPECT_STREQ(result.reason, "a chunk runs past the end of the file");
 }
 
 } // namespace
