@@ -199,6 +199,8 @@ struct growing {
     }
     int add(const void* bytes, std::size_t count)
     {
+        if (count == 0)
+            return 0;
         if (reserve(count) != 0)
             return -1;
         std::memcpy(data + size, bytes, count);
