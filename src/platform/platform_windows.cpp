@@ -314,8 +314,16 @@ int platform_make_directory(const char* path)
 int platform_check_directory(const char* path)
 {
     wide_path wide = widen(path);
+    if (!wide.ok)
+        return -1;
+    // The C library's stat takes no separator at the end of a name ("ART\"),
+    // other than the one of a root ("C:\", "\").
+    std::size_t length = std::wcslen(wide.text);
+    while (length > 1 && (wide.text[length - 1] == L'\\' || wide.text[length - 1] == L'/') &&
+           !(length == 3 && wide.text[1] == L':'))
+        wide.text[--length] = L'\0';
     struct _stat64 status;
-    if (!wide.ok || _wstat64(wide.text, &status) != 0)
+    if (_wstat64(wide.text, &status) != 0)
         return -1;
     if ((status.st_mode & _S_IFDIR) == 0) {
         errno = EINVAL;
@@ -656,7 +664,18 @@ int platform_rename_replacing(const char* from, const char* to)
         return -1;
     if (MoveFileExW(wide_from.text, wide_to.text, MOVEFILE_REPLACE_EXISTING))
         return 0;
-    errno = GetLastError() == ERROR_FILE_NOT_FOUND ? ENOENT : EACCES;
+    switch (GetLastError()) {
+    case ERROR_FILENAME_EXCED_RANGE:
+        errno = ENAMETOOLONG;
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+    default:
+        errno = EACCES;
+        break;
+    }
     return -1;
 }
 

@@ -887,7 +887,9 @@ TEST_F(DiskRun, ImageThatCannotBeRenamedTakesBackTheOthers)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, console(out));
 #ifdef _WIN32
-    EXPECT_EQ(r.err, disk_diagnostic(image + "-10.po", EACCES));
+    // Which reason a name too long gets differs between Windows and Wine.
+    const std::string named = console(disk_note(image + "-10.po", "")).substr(0, 20 + image.size());
+    EXPECT_EQ(r.err.substr(0, named.size()), named);
 #else
     EXPECT_EQ(r.err, disk_diagnostic(image + "-10.po", ENAMETOOLONG));
 #endif

@@ -612,7 +612,8 @@ TEST_F(ImportRun, DiskImageOfSeveralLibrariesInGroups)
     ASSERT_EQ(run_tool("vantrel-disk", disk_args).status, 0);
     run_result r = import({"-o", "BACK", "MANY.po"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("MANY.po:/MANY/LIBS.1/L0/SET.A place 1: G0, graphic 1 (A1)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(console("MANY.po:/MANY/LIBS.1/L0/SET.A place 1: G0, graphic 1 (A1)\n")), std::string::npos)
+        << r.out;
     EXPECT_EQ(read_file(work / "BACK.DAT"), all);
     EXPECT_EQ(read_file(work / "BACK.NAM"), names);
 }
@@ -667,8 +668,14 @@ TEST_F(ImportRun, WithoutOutputAnExistingLibraryIsKept)
     const standing_case cases[] = {
         {"ART.DAT", {{"ART.DAT", graphics(0, 4)}, {"ART.NAM", library_names(4)}}, "ART.DAT"},
         {"names alone", {{"ART.NAM", library_names(4)}}, "ART.NAM"},
+#ifdef _WIN32
+        // Names are found in any case there, under the name asked for.
+        {"lower-case suffix", {{"ART.dat", graphics(0, 4)}}, "ART.DAT"},
+        {"mixed-case names", {{"ART.nAm", library_names(4)}}, "ART.NAM"},
+#else
         {"lower-case suffix", {{"ART.dat", graphics(0, 4)}}, "ART.dat"},
         {"mixed-case names", {{"ART.nAm", library_names(4)}}, "ART.nAm"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
