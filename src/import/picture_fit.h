@@ -1,4 +1,4 @@
-// Pictures made into one graphic: decoding (PNG, GIF, BMP, PNM, JPEG, by
+// Pictures made into one graphic: decoding (PNG, BMP, PNM, by
 // stb_image), fitting into 88 x 52 with an area filter in linear light, and
 // turning the grey levels into ink and paper.
 //

@@ -472,7 +472,10 @@ TEST_F(ImportRun, BadInputIsRefusedAndTheRestImported)
         {"wide.png", wide_png, {}, "a picture of 20000 x 1 pixels is too large (at most 16384 pixels a side and 67108864 in all)"},
         {"notes.txt", "hello\n", {},
          "not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a directory vantrel "
-         "made, text art or a picture (PNG, GIF, BMP, PNM, JPEG)"},
+         "made, text art or a picture (PNG, BMP, PNM)"},
+        {"photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), {},
+         "a JPEG or GIF picture, which is not taken: save it as PNG first"},
+        {"anim.gif", "GIF89a\x01\0\x01\0\0\0\0", {}, "a JPEG or GIF picture, which is not taken: save it as PNG first"},
         {"noise", not_page, {},
          "not a page image as vantrel makes them: bits outside its graphics are set or bit 7 is clear"},
         {"gap", lit_gap_page, {},
