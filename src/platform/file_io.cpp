@@ -427,3 +427,19 @@ void platform_discard_temp_directory(platform_temp_directory& directory)
     directory.made = false;
     directory.members = 0;
 }
+
+void platform_log_file_call(int fd, const char* what, const char* path)
+{
+    if (fd == -1)
+        return;
+    char line[platform_path_size + 32];
+    std::size_t what_length = std::strlen(what);
+    std::size_t path_length = std::strlen(path);
+    if (what_length + path_length + 2 > sizeof line)
+        return;
+    std::memcpy(line, what, what_length);
+    line[what_length] = ' ';
+    std::memcpy(line + what_length + 1, path, path_length);
+    line[what_length + 1 + path_length] = '\n';
+    platform_write_all(fd, line, what_length + path_length + 2);
+}

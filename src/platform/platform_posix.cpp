@@ -158,19 +158,7 @@ const test_settings& settings()
 // One line "what path" in the tests' log of file calls, when there is one.
 void log_call(const char* what, const char* path)
 {
-    int fd = settings().log_fd;
-    if (fd == -1)
-        return;
-    char line[platform_path_size + 32];
-    std::size_t what_length = std::strlen(what);
-    std::size_t path_length = std::strlen(path);
-    if (what_length + path_length + 2 > sizeof line)
-        return;
-    std::memcpy(line, what, what_length);
-    line[what_length] = ' ';
-    std::memcpy(line + what_length + 1, path, path_length);
-    line[what_length + 1 + path_length] = '\n';
-    platform_write_all(fd, line, what_length + path_length + 2);
+    platform_log_file_call(settings().log_fd, what, path);
 }
 
 int sync_file(int fd, const char* final_path)
@@ -188,17 +176,8 @@ int sync_file(int fd, const char* final_path)
 // clock ticks after the system started). -1 when it cannot be read.
 int process_start_time(unsigned long long pid, unsigned long long& start)
 {
-    char path[48] = "/proc/";
-    std::size_t length = 6;
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + pid % 10);
-        pid /= 10;
-    } while (pid > 0);
-    while (count > 0)
-        path[length++] = digits[--count];
-    std::memcpy(path + length, "/stat", 6);
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%llu/stat", pid);
     int fd = open_retrying(path, O_RDONLY | O_CLOEXEC);
     if (fd == -1)
         return -1;
@@ -247,17 +226,8 @@ bool process_gone(const platform_process_identity& owner)
 int link_unnamed(int fd, const char* path)
 {
 #ifdef O_TMPFILE
-    char from[32] = "/proc/self/fd/";
-    std::size_t length = 14;
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + fd % 10);
-        fd /= 10;
-    } while (fd > 0);
-    while (count > 0)
-        from[length++] = digits[--count];
-    from[length] = '\0';
+    char from[32];
+    std::snprintf(from, sizeof from, "/proc/self/fd/%d", fd);
     return linkat(AT_FDCWD, from, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
 #else
     static_cast<void>(fd);

@@ -4,6 +4,10 @@
 // function that can fail returns -1 with errno set.
 #pragma once
 
+// Appends the line "what path" to the tests' log of file calls at fd; does
+// nothing when fd is -1 (no log asked for).
+void platform_log_file_call(int fd, const char* what, const char* path);
+
 // The running process's id, and whether a process of that id is running.
 long platform_process_id();
 bool platform_process_alive(long pid);

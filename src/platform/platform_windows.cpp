@@ -393,19 +393,7 @@ const test_settings& settings()
 // One line "what path" in the tests' log of file calls, when there is one.
 void log_call(const char* what, const char* path)
 {
-    int fd = settings().log_fd;
-    if (fd == -1)
-        return;
-    char line[platform_path_size + 32];
-    std::size_t what_length = std::strlen(what);
-    std::size_t path_length = std::strlen(path);
-    if (what_length + path_length + 2 > sizeof line)
-        return;
-    std::memcpy(line, what, what_length);
-    line[what_length] = ' ';
-    std::memcpy(line + what_length + 1, path, path_length);
-    line[what_length + 1 + path_length] = '\n';
-    platform_write_all(fd, line, what_length + path_length + 2);
+    platform_log_file_call(settings().log_fd, what, path);
 }
 
 unsigned long long filetime_value(const FILETIME& time)
