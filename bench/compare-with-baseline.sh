@@ -17,6 +17,7 @@
 #
 #   bench/compare-with-baseline.sh [BUILD_DIR [RUNS]]     (default build/bench, 41)
 set -euo pipefail
+bench_dir=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build/bench}" && pwd)
 runs=${2:-41}
 work=$(mktemp -d)
@@ -33,24 +34,7 @@ done
 cd "$work"
 cp one/ART.DAT one/ART.NAM .
 
-now() { date +%s%N; }
-
-# paired NAME PREPARE_A RUN_A PREPARE_B RUN_B: the median of RUN_A's time over
-# RUN_B's, each run after its PREPARE, in both orders.
-paired() {
-  local name=$1 prepare_a=$2 run_a=$3 prepare_b=$4 run_b=$5 ratios=() start a b
-  for run in $(seq 1 "$runs"); do
-    eval "$prepare_a"; start=$(now); eval "$run_a"; a=$(($(now) - start))
-    eval "$prepare_b"; start=$(now); eval "$run_b"; b=$(($(now) - start))
-    ratios+=("$((a * 1000 / b))")
-    eval "$prepare_b"; start=$(now); eval "$run_b"; b=$(($(now) - start))
-    eval "$prepare_a"; start=$(now); eval "$run_a"; a=$(($(now) - start))
-    ratios+=("$((a * 1000 / b))")
-  done
-  local median
-  median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  printf '%-20s median of %d paired runs: %d.%03d\n' "$name" "${#ratios[@]}" $((median / 1000)) $((median % 1000))
-}
+source "$bench_dir/paired_runs.sh"
 
 fresh='rm -rf ART BASE; cp one/ART.DAT one/ART.NAM .'
 paired "fresh / atomic" "$fresh" '"$vantrel" ART >/dev/null' "$fresh" '"$baseline" atomic BASE'

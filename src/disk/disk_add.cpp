@@ -142,12 +142,19 @@ int add_libraries_to_disk(const char* disk, bool replace, const std::vector<disk
             console_report(out, disk, errno);
         return 1;
     }
-    std::vector<unsigned char> blocks;
+    // A volume in ProDOS order is changed where it lies in the file; one in
+    // DOS order is changed in ProDOS order and put back.
     prodos_image_layout layout;
     std::string reason;
+    std::vector<unsigned char> reordered;
+    int found = prodos_locate_volume(file, container, layout, reason);
+    if (found == 0 && layout.dos_order)
+        found = prodos_unpack_image(file, container, layout, reordered, reason);
+    std::span<unsigned char> blocks = reordered;
+    if (found == 0 && !layout.dos_order)
+        blocks = std::span<unsigned char>(file).subspan(layout.offset, layout.length);
     prodos_volume_view volume;
-    if (prodos_unpack_image(file, container, layout, blocks, reason) != 0 ||
-        prodos_read_volume(blocks, volume, reason) != 0) {
+    if (found != 0 || prodos_read_volume(blocks, volume, reason) != 0) {
         console_note(out, disk, reason.c_str());
         return 1;
     }
@@ -159,8 +166,8 @@ int add_libraries_to_disk(const char* disk, bool replace, const std::vector<disk
         say_refused(out, disk, outcome);
         return 1;
     }
-    std::vector<unsigned char> packed;
-    prodos_pack_image(file, layout, blocks, packed);
+    if (layout.dos_order)
+        prodos_put_back(file, layout, reordered);
 
     // The report goes out before the image is replaced, so that standard
     // output failing leaves the image as it was.
@@ -169,7 +176,7 @@ int add_libraries_to_disk(const char* disk, bool replace, const std::vector<disk
         return 1;
     if (description.entries.empty())
         return 0;
-    if (platform_write_file_whole(disk, packed.data(), packed.size()) != 0) {
+    if (platform_write_file_whole(disk, file.data(), file.size()) != 0) {
         console_report(out, disk, errno);
         return 1;
     }

@@ -70,29 +70,30 @@ std::vector<disk_image> name_disk_images(const volume_plan& plan, const char* ru
     return images;
 }
 
-int build_disk_image(const volume_plan& plan, int v, const std::vector<disk_library>& libraries,
-                     image_format format, std::vector<disk_image>& images, std::vector<unsigned char>& image,
-                     console& out)
+int write_disk_image(const volume_plan& plan, int v, const std::vector<disk_library>& libraries,
+                     image_format format, std::vector<disk_image>& images, std::span<unsigned char> window,
+                     prodos_byte_sink& sink, console& out)
 {
     disk_image& made = images[static_cast<std::size_t>(v)];
-    prodos_volume_description description = describe_volume(plan, v, libraries, made.volume);
+    const prodos_volume_description description = describe_volume(plan, v, libraries, made.volume);
     made.used = prodos_blocks_needed(description, plan.total_blocks);
-    std::vector<unsigned char> blocks;
-    if (prodos_write_volume(description, plan.total_blocks, blocks) != 0) {
-        console_note(out, made.path.text, "the files cannot be laid out on the volume");
-        return -1;
-    }
-    image.clear();
+    made.bytes = static_cast<unsigned long long>(plan.total_blocks) * prodos_block_size;
     if (format == image_format::two_img) {
         const auto header = prodos_2mg_header(plan.total_blocks);
-        image.reserve(header.size() + blocks.size());
-        image.assign(header.begin(), header.end());
-        image.insert(image.end(), blocks.begin(), blocks.end());
-    } else {
-        image.swap(blocks);
+        if (sink.put(header.data(), header.size()) != 0)
+            return -2;
+        made.bytes += header.size();
     }
-    made.bytes = image.size();
-    return 0;
+    switch (prodos_stream_volume(description, plan.total_blocks, window, sink)) {
+    case prodos_stream_result::written:
+        return 0;
+    case prodos_stream_result::invalid:
+        console_note(out, made.path.text, "the files cannot be laid out on the volume");
+        return -1;
+    case prodos_stream_result::sink_failed:
+        break;
+    }
+    return -2;
 }
 
 void report_disk_images(const std::vector<disk_library>& libraries, const volume_plan& plan,

@@ -14,6 +14,7 @@
 #include "disk/volume_plan.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // One image of a run.
@@ -40,13 +41,14 @@ int plan_disk_images(const std::vector<disk_library>& libraries, std::uint32_t t
 // each is built.
 std::vector<disk_image> name_disk_images(const volume_plan& plan, const char* run_image);
 
-// Builds image v of the plan: the 2IMG header, when format asks for one, is
-// header_size bytes at the start of image (16 bytes, 0 for blocks alone),
-// the blocks after it. Fills images[v].bytes and .used. -1 after reporting
-// that the files cannot be laid out.
-int build_disk_image(const volume_plan& plan, int v, const std::vector<disk_library>& libraries,
-                     image_format format, std::vector<disk_image>& images, std::vector<unsigned char>& image,
-                     console& out);
+// Makes image v of the plan into sink as it is built: the 2IMG header first
+// when format asks for one, then the blocks, a window at a time through
+// window (whole blocks, reused for every image). Fills images[v].bytes and
+// .used. -1 after reporting that the files cannot be laid out; -2 when the
+// sink refused bytes, which its owner reports.
+int write_disk_image(const volume_plan& plan, int v, const std::vector<disk_library>& libraries,
+                     image_format format, std::vector<disk_image>& images, std::span<unsigned char> window,
+                     prodos_byte_sink& sink, console& out);
 
 // The report of the run on standard output: a line for each part of each
 // library and its renamed and replaced files, then each image and its sets.

@@ -215,28 +215,54 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
     return ok;
 }
 
+// Bytes written to a descriptor as they come; the first failure's errno is
+// kept.
+class descriptor_sink final : public prodos_byte_sink {
+public:
+    explicit descriptor_sink(int fd) : fd_(fd) {}
+    int put(const unsigned char* bytes, std::size_t size) override
+    {
+        if (platform_write_all(fd_, bytes, size) == 0)
+            return 0;
+        error_number = errno;
+        return -1;
+    }
+    int error_number = 0;
+
+private:
+    int fd_;
+};
+
+// Blocks made at a time: an image goes out as it is built, through one
+// window for every image of the run.
+constexpr std::size_t window_blocks = 512;
+
 // Builds every image and writes it into the temporary directory; -1 after
 // reporting a failure.
 int write_images(const volume_plan& plan, const std::vector<disk_library>& libraries, image_format format,
                  platform_temp_directory& temp, std::vector<disk_image>& images, console& out)
 {
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> window(window_blocks * prodos_block_size);
     for (std::size_t v = 0; v < images.size(); ++v) {
-        if (build_disk_image(plan, static_cast<int>(v), libraries, format, images, bytes, out) != 0)
-            return -1;
         const char* path = images[v].path.text;
         int fd = platform_open_temp_member(temp);
         if (fd == -1) {
             console_report(out, path, errno);
             return -1;
         }
-        int written = platform_write_all(fd, bytes.data(), bytes.size()) == 0 ? 0 : -1;
-        int error_number = errno;
-        if (platform_close_temp_member(temp, fd) != 0 && written == 0) {
-            written = -1;
+        descriptor_sink sink(fd);
+        const int made = write_disk_image(plan, static_cast<int>(v), libraries, format, images, window, sink, out);
+        int error_number = made == -2 && sink.error_number == 0 ? EIO : sink.error_number;
+        // An image that is to replace an earlier one is on the disk before
+        // any rename, so that a power cut leaves the earlier one or this.
+        platform_file_id standing;
+        if (made == 0 && platform_path_file_id(path, standing) == 0 && platform_sync_file(fd, path) != 0)
             error_number = errno;
-        }
-        if (written != 0) {
+        if (platform_close_temp_member(temp, fd) != 0 && made == 0 && error_number == 0)
+            error_number = errno;
+        if (made == -1)
+            return -1;
+        if (made != 0 || error_number != 0) {
             console_report(out, path, error_number);
             return -1;
         }
@@ -373,6 +399,10 @@ int run_vantrel_disk(int argc, char** argv, const disk_environment& environment,
         platform_hold_ending_signals();
         if (console_flush(out) && commit_images(temp, images, out) == 0)
             status = 0;
+        if (status == 0 && platform_sync_directory_of(images[0].path.text) != 0) {
+            console_report(out, images[0].path.text, errno);
+            status = 1;
+        }
         platform_discard_temp_directory(temp);
         platform_release_ending_signals();
     }

@@ -46,10 +46,9 @@ int platform_write_all(int fd, const void* buffer, std::size_t size)
     return 0;
 }
 
-int platform_write_file_whole(const char* path, const void* data, std::size_t size)
+// The directory part of path, or "." when it has none.
+static int directory_of(const char* path, char (&directory)[platform_path_size])
 {
-    // The directory part of path, or "." when it has none.
-    char directory[platform_path_size] = ".";
     std::size_t directory_length = 0;
     for (std::size_t i = 0; path[i] != '\0'; ++i)
         if (platform_is_directory_separator(path[i]))
@@ -58,10 +57,28 @@ int platform_write_file_whole(const char* path, const void* data, std::size_t si
         errno = ENAMETOOLONG;
         return -1;
     }
-    if (directory_length > 0) {
+    if (directory_length == 0)
+        std::strcpy(directory, ".");
+    else {
         std::memcpy(directory, path, directory_length);
         directory[directory_length] = '\0';
     }
+    return 0;
+}
+
+int platform_sync_directory_of(const char* path)
+{
+    char directory[platform_path_size];
+    if (directory_of(path, directory) != 0)
+        return -1;
+    return platform_sync_directory(directory);
+}
+
+int platform_write_file_whole(const char* path, const void* data, std::size_t size)
+{
+    char directory[platform_path_size];
+    if (directory_of(path, directory) != 0)
+        return -1;
     platform_remove_dead_temps(directory);
     platform_temp_file temp;
     if (platform_create_temp(path, temp) != 0)

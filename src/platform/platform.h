@@ -104,10 +104,18 @@ bool parse_temp_name(const char* name, platform_process_identity& owner);
 // them is removed; a name that cannot be removed is left.
 void platform_remove_dead_temps(const char* directory);
 
+// Writes what was written to fd to the disk, for a file that is to replace
+// the one at final_path.
+int platform_sync_file(int fd, const char* final_path);
+
 // Syncs the directory's entries to the disk, so that the names given in it
 // survive a power cut. A file system that cannot sync a directory is no
 // failure.
 int platform_sync_directory(const char* directory);
+
+// The same for the directory that holds path ("." when path has no
+// directory part).
+int platform_sync_directory_of(const char* path);
 
 // Gives 1 when path names a regular file with a single link (no symbolic
 // link, no second name) holding exactly the size bytes at data, 0 otherwise

@@ -161,16 +161,6 @@ void log_call(const char* what, const char* path)
     platform_log_file_call(settings().log_fd, what, path);
 }
 
-int sync_file(int fd, const char* final_path)
-{
-    int result;
-    do {
-        result = fsync(fd);
-    } while (result == -1 && errno == EINTR);
-    if (result == 0)
-        log_call("sync", final_path);
-    return result;
-}
 
 // The start time of process pid, from /proc/PID/stat (its 22nd field, in
 // clock ticks after the system started). -1 when it cannot be read.
@@ -287,6 +277,17 @@ bool unnamed_files_usable()
 
 } // namespace
 
+int platform_sync_file(int fd, const char* final_path)
+{
+    int result;
+    do {
+        result = fsync(fd);
+    } while (result == -1 && errno == EINTR);
+    if (result == 0)
+        log_call("sync", final_path);
+    return result;
+}
+
 platform_process_identity platform_this_process()
 {
     platform_process_identity self;
@@ -355,7 +356,7 @@ static int commit_unnamed(platform_temp_file& temp, const char* final_path)
         errno = error_number;
         return -1;
     }
-    if (sync_file(fd, final_path) != 0 ||
+    if (platform_sync_file(fd, final_path) != 0 ||
         take_temp_name(final_path, directory_length_of(final_path), active_temps[temp.slot], temp, fd) != 0) {
         int error_number = errno;
         close(fd);
@@ -387,7 +388,7 @@ int platform_commit_temp(platform_temp_file& temp, const char* final_path)
     // file is synced then.
     struct stat status;
     bool replacing = lstat(final_path, &status) == 0;
-    int failed = replacing ? sync_file(temp.fd, final_path) : 0;
+    int failed = replacing ? platform_sync_file(temp.fd, final_path) : 0;
     int closed = close(temp.fd);
     temp.fd = -1;
     if (failed == 0 && closed == 0) {
@@ -404,7 +405,7 @@ int platform_commit_temp(platform_temp_file& temp, const char* final_path)
 #endif
             if (replacing && failed == 0) {
                 int fd = open_retrying(temp.path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-                failed = fd == -1 ? -1 : sync_file(fd, final_path);
+                failed = fd == -1 ? -1 : platform_sync_file(fd, final_path);
                 if (fd != -1)
                     close(fd);
             }

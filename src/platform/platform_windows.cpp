@@ -479,8 +479,7 @@ static void forget_temp(const platform_temp_file& temp)
     InterlockedExchange(&active_temps[temp.slot].active, 0);
 }
 
-// Writes the file's data to the disk, for a file that is to replace another.
-static int sync_file(int fd, const char* final_path)
+int platform_sync_file(int fd, const char* final_path)
 {
     if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd)))) {
         errno = EIO;
@@ -498,7 +497,7 @@ int platform_commit_temp(platform_temp_file& temp, const char* final_path)
     // A file or link standing at final_path is replaced: the new file is
     // synced first, and the move is written through. A free name costs no sync.
     bool replacing = to.ok && GetFileAttributesW(to.text) != INVALID_FILE_ATTRIBUTES;
-    int synced = replacing ? sync_file(fd, final_path) : 0;
+    int synced = replacing ? platform_sync_file(fd, final_path) : 0;
     forget_temp(temp);
     temp.fd = -1;
     int closed = _close(fd);
@@ -514,7 +513,7 @@ int platform_commit_temp(platform_temp_file& temp, const char* final_path)
             replacing = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
             if (replacing) {
                 int again = _wopen(from.text, _O_RDWR | _O_BINARY | _O_NOINHERIT);
-                replacing = again != -1 && sync_file(again, final_path) == 0;
+                replacing = again != -1 && platform_sync_file(again, final_path) == 0;
                 if (again != -1)
                     _close(again);
             }

@@ -63,12 +63,11 @@ void from_dos_order(std::span<const unsigned char> dos, std::vector<unsigned cha
                         dos.data() + dos_offset(b, half), sector_size);
 }
 
-// Whether block 2 of blocks begins a volume directory: no previous block,
-// a volume directory header.
-bool shows_volume_directory(const std::vector<unsigned char>& blocks)
+// Whether the 512 bytes at key begin a volume directory: no previous block,
+// a volume directory header. Only the first 5 bytes are looked at.
+bool shows_volume_directory(const unsigned char* key)
 {
-    const unsigned char* key = blocks.data() + 2 * prodos_block_size;
-    return blocks.size() >= 3 * prodos_block_size && u16(key) == 0 && (key[4] >> 4) == 0xF;
+    return u16(key) == 0 && (key[4] >> 4) == 0xF;
 }
 
 } // namespace
@@ -88,11 +87,10 @@ bool prodos_container_of(const char* path, prodos_container& container)
     return true;
 }
 
-int prodos_unpack_image(std::span<const unsigned char> file, prodos_container container, prodos_image_layout& layout,
-                        std::vector<unsigned char>& blocks, std::string& reason)
+int prodos_locate_volume(std::span<const unsigned char> file, prodos_container container,
+                         prodos_image_layout& layout, std::string& reason)
 {
     layout = prodos_image_layout{0, file.size(), false};
-    blocks.clear();
     if (container == prodos_container::two_img) {
         if (file.size() < two_img_least_header || std::memcmp(file.data(), "2IMG", 4) != 0)
             return reason = "not a 2IMG image: no 2IMG header", -1;
@@ -123,28 +121,36 @@ int prodos_unpack_image(std::span<const unsigned char> file, prodos_container co
     const std::span<const unsigned char> volume = file.subspan(layout.offset, layout.length);
     if (volume.size() % prodos_block_size != 0)
         return reason = "not a whole number of 512-byte blocks", -1;
-    if (layout.dos_order) {
-        from_dos_order(volume, blocks);
-        if (container == prodos_container::dos_order_or_blocks && !shows_volume_directory(blocks)) {
-            std::vector<unsigned char> as_blocks(volume.begin(), volume.end());
-            if (shows_volume_directory(as_blocks)) {
-                layout.dos_order = false;
-                blocks.swap(as_blocks);
-            }
-        }
-    } else {
-        blocks.assign(volume.begin(), volume.end());
-    }
+    // A .dsk of 140k is taken in ProDOS order when only that order shows a
+    // volume directory at block 2; the start of the block is in the first
+    // half's sector.
+    if (container == prodos_container::dos_order_or_blocks && layout.dos_order &&
+        !shows_volume_directory(volume.data() + dos_offset(2, 0)) &&
+        shows_volume_directory(volume.data() + 2 * prodos_block_size))
+        layout.dos_order = false;
     return 0;
 }
 
-void prodos_pack_image(std::span<const unsigned char> file, const prodos_image_layout& layout,
-                       std::span<const unsigned char> blocks, std::vector<unsigned char>& packed)
+int prodos_unpack_image(std::span<const unsigned char> file, prodos_container container, prodos_image_layout& layout,
+                        std::vector<unsigned char>& blocks, std::string& reason)
 {
-    packed.assign(file.begin(), file.end());
+    blocks.clear();
+    if (prodos_locate_volume(file, container, layout, reason) != 0)
+        return -1;
+    const std::span<const unsigned char> volume = file.subspan(layout.offset, layout.length);
+    if (layout.dos_order)
+        from_dos_order(volume, blocks);
+    else
+        blocks.assign(volume.begin(), volume.end());
+    return 0;
+}
+
+void prodos_put_back(std::span<unsigned char> file, const prodos_image_layout& layout,
+                     std::span<const unsigned char> blocks)
+{
     if (blocks.empty())
         return;
-    unsigned char* volume = packed.data() + layout.offset;
+    unsigned char* volume = file.data() + layout.offset;
     if (!layout.dos_order) {
         std::memcpy(volume, blocks.data(), blocks.size());
         return;
@@ -154,4 +160,11 @@ void prodos_pack_image(std::span<const unsigned char> file, const prodos_image_l
             std::memcpy(volume + dos_offset(b, half),
                         blocks.data() + b * prodos_block_size + static_cast<std::size_t>(half) * sector_size,
                         sector_size);
+}
+
+void prodos_pack_image(std::span<const unsigned char> file, const prodos_image_layout& layout,
+                       std::span<const unsigned char> blocks, std::vector<unsigned char>& packed)
+{
+    packed.assign(file.begin(), file.end());
+    prodos_put_back(packed, layout, blocks);
 }

@@ -51,11 +51,22 @@ struct prodos_image_layout {
     bool dos_order = false;
 };
 
+// Finds the volume in file, a container of that kind: where its blocks lie
+// and in which order. Gives -1, with reason a phrase to follow "NAME: ",
+// when the file is no such container.
+int prodos_locate_volume(std::span<const unsigned char> file, prodos_container container,
+                         prodos_image_layout& layout, std::string& reason);
+
 // Finds the volume in file, a container of that kind, and puts its blocks
 // in ProDOS order into blocks. Gives -1, with reason a phrase to follow
 // "NAME: ", when the file is no such container.
 int prodos_unpack_image(std::span<const unsigned char> file, prodos_container container, prodos_image_layout& layout,
                         std::vector<unsigned char>& blocks, std::string& reason);
+
+// Puts blocks (as many as unpacked) back into file, in the place and order
+// of layout.
+void prodos_put_back(std::span<unsigned char> file, const prodos_image_layout& layout,
+                     std::span<const unsigned char> blocks);
 
 // The file again with blocks (as many as unpacked) in the place and order
 // of layout, every other byte of file as it was.

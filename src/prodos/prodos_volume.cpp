@@ -149,46 +149,62 @@ bool names_are_valid(const std::vector<prodos_entry>& entries)
     return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 
-struct volume_writer {
-    unsigned char* image;
-    std::uint32_t next_free; // blocks below it are taken, none above
-
-    unsigned char* block(std::uint32_t number) const
+// The volume's blocks handed to the sink in order, through a window of
+// whole blocks the caller owns: each block is zeroed when it is taken, and
+// the window goes to the sink whenever it is full.
+class block_stream {
+public:
+    block_stream(std::span<unsigned char> window, prodos_byte_sink& sink)
+        : window_(window.data()), window_blocks_(window.size() / prodos_block_size), sink_(sink)
     {
-        return image + static_cast<std::size_t>(number) * prodos_block_size;
     }
 
-    std::uint32_t allocate(std::uint32_t count)
+    // The next block, zeroed; its number is taken(). nullptr once the sink
+    // has failed, after which nothing more is handed to it.
+    unsigned char* next()
     {
-        std::uint32_t first = next_free;
-        next_free += count;
-        return first;
+        if (filled_ == window_blocks_ && flush() != 0)
+            return nullptr;
+        unsigned char* block = window_ + filled_ * prodos_block_size;
+        std::memset(block, 0, prodos_block_size);
+        ++filled_;
+        ++taken_;
+        return block;
     }
+
+    std::uint32_t taken() const { return taken_; }
+
+    int flush()
+    {
+        if (failed_)
+            return -1;
+        if (filled_ != 0 && sink_.put(window_, filled_ * prodos_block_size) != 0)
+            failed_ = true;
+        filled_ = 0;
+        return failed_ ? -1 : 0;
+    }
+
+private:
+    unsigned char* window_;
+    std::size_t window_blocks_;
+    prodos_byte_sink& sink_;
+    std::size_t filled_ = 0;
+    std::uint32_t taken_ = 0;
+    bool failed_ = false;
 };
-
-// Links blocks first .. first + count - 1 into one directory.
-void link_directory(const volume_writer& w, std::uint32_t first, std::uint32_t count)
-{
-    for (std::uint32_t i = 0; i < count; ++i) {
-        unsigned char* b = w.block(first + i);
-        put16(b, i == 0 ? 0 : first + i - 1);
-        put16(b + 2, i + 1 == count ? 0 : first + i + 1);
-    }
-}
 
 struct stored_file {
     std::uint8_t storage_type;
-    std::uint32_t key_pointer;
     std::uint32_t blocks_used;
 };
 
-void copy_data_block(const volume_writer& w, std::uint32_t block, std::span<const unsigned char> data,
-                     std::uint32_t index)
+// How a file of size bytes is stored, and the blocks it takes.
+stored_file storage_of(std::uint32_t size)
 {
-    std::size_t offset = static_cast<std::size_t>(index) * prodos_block_size;
-    if (offset < data.size())
-        std::memcpy(w.block(block), data.data() + offset,
-                    std::min<std::size_t>(prodos_block_size, data.size() - offset));
+    const std::uint8_t type = size <= seedling_max ? storage_seedling
+                              : size <= sapling_max ? storage_sapling
+                                                    : storage_tree;
+    return {type, prodos_file_blocks(size)};
 }
 
 void put_pointer(unsigned char* index_block, std::uint32_t slot, std::uint32_t block)
@@ -197,89 +213,163 @@ void put_pointer(unsigned char* index_block, std::uint32_t slot, std::uint32_t b
     index_block[pointers_per_index + slot] = static_cast<unsigned char>(block >> 8);
 }
 
-stored_file write_file(volume_writer& w, std::span<const unsigned char> data)
+// Data block n of data into the stream.
+bool put_data_block(block_stream& s, std::span<const unsigned char> data, std::uint32_t n)
+{
+    unsigned char* block = s.next();
+    if (block == nullptr)
+        return false;
+    const std::size_t offset = static_cast<std::size_t>(n) * prodos_block_size;
+    if (offset < data.size())
+        std::memcpy(block, data.data() + offset, std::min<std::size_t>(prodos_block_size, data.size() - offset));
+    return true;
+}
+
+// A file whose key block is the next block of the stream: the key block,
+// then its data blocks; in a tree each index block followed by its data
+// blocks.
+bool put_file(block_stream& s, std::span<const unsigned char> data)
 {
     const std::uint32_t size = static_cast<std::uint32_t>(data.size());
     const std::uint32_t data_blocks = std::max<std::uint32_t>(1, (size + prodos_block_size - 1) / prodos_block_size);
-    const std::uint32_t key = w.allocate(1);
-
-    if (size <= seedling_max) {
-        copy_data_block(w, key, data, 0);
-        return {storage_seedling, key, 1};
-    }
+    const std::uint32_t key = s.taken();
+    if (size <= seedling_max)
+        return put_data_block(s, data, 0);
+    unsigned char* index = s.next();
+    if (index == nullptr)
+        return false;
     if (size <= sapling_max) {
-        for (std::uint32_t n = 0; n < data_blocks; ++n) {
-            std::uint32_t b = w.allocate(1);
-            put_pointer(w.block(key), n, b);
-            copy_data_block(w, b, data, n);
-        }
-        return {storage_sapling, key, 1 + data_blocks};
+        for (std::uint32_t n = 0; n < data_blocks; ++n)
+            put_pointer(index, n, key + 1 + n);
+        for (std::uint32_t n = 0; n < data_blocks; ++n)
+            if (!put_data_block(s, data, n))
+                return false;
+        return true;
     }
+    // The master index points at each index block, which the data blocks
+    // it points at follow.
     const std::uint32_t index_blocks = (data_blocks + pointers_per_index - 1) / pointers_per_index;
+    for (std::uint32_t i = 0; i < index_blocks; ++i)
+        put_pointer(index, i, key + 1 + i * (1 + pointers_per_index));
     for (std::uint32_t i = 0; i < index_blocks; ++i) {
-        std::uint32_t index = w.allocate(1);
-        put_pointer(w.block(key), i, index);
-        for (std::uint32_t n = i * pointers_per_index; n < data_blocks && n < (i + 1) * pointers_per_index; ++n) {
-            std::uint32_t b = w.allocate(1);
-            put_pointer(w.block(index), n % pointers_per_index, b);
-            copy_data_block(w, b, data, n);
-        }
+        const std::uint32_t first = i * pointers_per_index;
+        const std::uint32_t count = std::min<std::uint32_t>(pointers_per_index, data_blocks - first);
+        const std::uint32_t at = s.taken();
+        unsigned char* sub = s.next();
+        if (sub == nullptr)
+            return false;
+        for (std::uint32_t n = 0; n < count; ++n)
+            put_pointer(sub, n, at + 1 + n);
+        for (std::uint32_t n = 0; n < count; ++n)
+            if (!put_data_block(s, data, first + n))
+                return false;
     }
-    return {storage_tree, key, 1 + index_blocks + data_blocks};
+    return true;
 }
 
-// Writes entries into the directory whose blocks are first .. (already
-// linked, header written), then the files and subdirectories they describe.
-void write_entries(volume_writer& w, const std::vector<prodos_entry>& entries, std::uint32_t first)
-{
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const prodos_entry& e = entries[i];
-        const std::size_t slot = i + 1; // the header is slot 0
-        const std::uint32_t block = first + static_cast<std::uint32_t>(slot / prodos_entries_per_block);
-        const int position = static_cast<int>(slot % prodos_entries_per_block);
-        unsigned char* entry = w.block(block) + entries_start + position * prodos_entry_length;
+// The header of a subdirectory, at entry 1 of its key block.
+struct subdirectory_header {
+    const prodos_entry* entry;
+    std::uint32_t parent_block;   // the block of its entry in the parent
+    std::uint8_t parent_position; // that entry's number in its block, 1 on
+};
 
-        stored_file stored;
-        std::uint32_t eof;
-        if (e.is_directory) {
-            const std::uint32_t count = prodos_directory_blocks(e.entries.size());
-            const std::uint32_t key = w.allocate(count);
-            link_directory(w, key, count);
-            unsigned char* header = w.block(key) + entries_start;
+// The blocks of a directory, count of them, from the next block of the
+// stream: linked, the header written by put_header into entry 1 of the key
+// block and one entry a slot after it, the first entry's blocks starting at
+// next_key and each of the others' after the one before.
+template <class header_writer>
+bool put_directory_blocks(block_stream& s, const std::vector<prodos_entry>& entries, std::uint32_t count,
+                          std::uint32_t next_key, header_writer put_header)
+{
+    const std::uint32_t first = s.taken();
+    std::size_t i = 0; // the next entry to write
+    for (std::uint32_t b = 0; b < count; ++b) {
+        unsigned char* block = s.next();
+        if (block == nullptr)
+            return false;
+        put16(block, b == 0 ? 0 : first + b - 1);
+        put16(block + 2, b + 1 == count ? 0 : first + b + 1);
+        for (int position = 0; position < prodos_entries_per_block; ++position) {
+            unsigned char* entry = block + entries_start + position * prodos_entry_length;
+            if (b == 0 && position == 0) {
+                put_header(entry);
+                continue;
+            }
+            if (i == entries.size())
+                break;
+            const prodos_entry& e = entries[i++];
+            std::uint8_t storage_type;
+            std::uint32_t blocks_used;
+            std::uint32_t eof;
+            if (e.is_directory) {
+                storage_type = storage_subdirectory;
+                blocks_used = prodos_directory_blocks(e.entries.size());
+                eof = blocks_used * prodos_block_size;
+                entry[at_file_type] = prodos_file_type_directory;
+                put16(entry + at_aux_type, 0);
+            } else {
+                const stored_file stored = storage_of(static_cast<std::uint32_t>(e.data.size()));
+                storage_type = stored.storage_type;
+                blocks_used = stored.blocks_used;
+                eof = static_cast<std::uint32_t>(e.data.size());
+                entry[at_file_type] = e.file_type;
+                put16(entry + at_aux_type, e.aux_type);
+            }
+            put_name(entry, storage_type, e.name);
+            put16(entry + at_key_pointer, next_key);
+            put16(entry + at_blocks_used, blocks_used);
+            put24(entry + at_eof, eof);
+            put_timestamp(entry + at_creation, e.timestamp);
+            entry[at_version] = 0;
+            entry[at_min_version] = 0;
+            entry[at_access] = e.access;
+            put_timestamp(entry + at_last_mod, e.timestamp);
+            put16(entry + at_header_pointer, first);
+            next_key += prodos_tree_blocks(e);
+        }
+    }
+    return true;
+}
+
+// The blocks of each entry of the directory whose key block is first, in
+// order, from the next block of the stream; a subdirectory's own blocks
+// first, then its entries' the same way.
+bool put_directory_contents(block_stream& s, const std::vector<prodos_entry>& entries, std::uint32_t first)
+{
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const prodos_entry& e = entries[n];
+        if (!e.is_directory) {
+            if (!put_file(s, e.data))
+                return false;
+            continue;
+        }
+        const std::size_t slot = n + 1; // the header is slot 0
+        const std::uint32_t parent_block = first + static_cast<std::uint32_t>(slot / prodos_entries_per_block);
+        const auto parent_position = static_cast<unsigned char>(slot % prodos_entries_per_block + 1);
+        const std::uint32_t count = prodos_directory_blocks(e.entries.size());
+        const std::uint32_t key = s.taken();
+        const bool written = put_directory_blocks(s, e.entries, count, key + count, [&](unsigned char* header) {
             put_name(header, storage_subdirectory_header, e.name);
             header[at_mark] = subdirectory_mark;
             put_header_fields(header, e.timestamp, e.access, e.entries.size());
-            put16(header + at_parent_pointer, block);
-            header[at_parent_entry_number] = static_cast<unsigned char>(position + 1);
+            put16(header + at_parent_pointer, parent_block);
+            header[at_parent_entry_number] = parent_position;
             header[at_parent_entry_length] = prodos_entry_length;
-
-            stored = {storage_subdirectory, key, count};
-            eof = count * prodos_block_size;
-            entry[at_file_type] = prodos_file_type_directory;
-            put16(entry + at_aux_type, 0);
-        } else {
-            stored = write_file(w, e.data);
-            eof = static_cast<std::uint32_t>(e.data.size());
-            entry[at_file_type] = e.file_type;
-            put16(entry + at_aux_type, e.aux_type);
-        }
-        put_name(entry, stored.storage_type, e.name);
-        put16(entry + at_key_pointer, stored.key_pointer);
-        put16(entry + at_blocks_used, stored.blocks_used);
-        put24(entry + at_eof, eof);
-        put_timestamp(entry + at_creation, e.timestamp);
-        entry[at_version] = 0;
-        entry[at_min_version] = 0;
-        entry[at_access] = e.access;
-        put_timestamp(entry + at_last_mod, e.timestamp);
-        put16(entry + at_header_pointer, first);
-
-        if (e.is_directory)
-            write_entries(w, e.entries, stored.key_pointer);
+        });
+        if (!written || !put_directory_contents(s, e.entries, key))
+            return false;
     }
+    return true;
 }
 
 } // namespace
+
+int prodos_vector_sink::put(const unsigned char* bytes, std::size_t size)
+{
+    bytes_.insert(bytes_.end(), bytes, bytes + size);
+    return 0;
+}
 
 prodos_timestamp prodos_time_of(std::int64_t unix_seconds)
 {
@@ -332,6 +422,16 @@ std::uint32_t prodos_file_blocks(std::uint64_t size)
     return total >= prodos_never_fits ? prodos_never_fits : static_cast<std::uint32_t>(total);
 }
 
+std::uint32_t prodos_tree_blocks(const prodos_entry& entry)
+{
+    if (!entry.is_directory)
+        return prodos_file_blocks(entry.data.size());
+    std::uint64_t blocks = prodos_directory_blocks(entry.entries.size());
+    for (const prodos_entry& e : entry.entries)
+        blocks += prodos_tree_blocks(e);
+    return blocks >= prodos_never_fits ? prodos_never_fits : static_cast<std::uint32_t>(blocks);
+}
+
 std::uint32_t prodos_directory_blocks(std::size_t entry_count)
 {
     const std::uint64_t slots = static_cast<std::uint64_t>(entry_count) + 1;
@@ -348,35 +448,70 @@ std::uint32_t prodos_blocks_needed(const prodos_volume_description& volume, std:
     return static_cast<std::uint32_t>(blocks);
 }
 
+prodos_stream_result prodos_stream_volume(const prodos_volume_description& volume, std::uint32_t total_blocks,
+                                          std::span<unsigned char> window, prodos_byte_sink& sink)
+{
+    if (window.size() < prodos_block_size)
+        return prodos_stream_result::invalid;
+    if (total_blocks < prodos_min_total_blocks || total_blocks > prodos_max_total_blocks)
+        return prodos_stream_result::invalid;
+    if (!prodos_name_is_valid(volume.name) || !names_are_valid(volume.entries))
+        return prodos_stream_result::invalid;
+    const std::uint32_t used = prodos_blocks_needed(volume, total_blocks);
+    if (used > total_blocks)
+        return prodos_stream_result::invalid;
+
+    block_stream s(window, sink);
+    unsigned char boot[2 * prodos_block_size];
+    prodos_put_boot_block(boot);
+    for (int b = 0; b < 2; ++b) {
+        unsigned char* block = s.next();
+        if (block == nullptr)
+            return prodos_stream_result::sink_failed;
+        std::memcpy(block, boot + b * prodos_block_size, prodos_block_size);
+    }
+
+    // The volume directory, then the bit map (every block from used on is
+    // free), then the entries' blocks.
+    const std::uint32_t map_blocks = bit_map_blocks(total_blocks);
+    const bool directory_written = put_directory_blocks(
+        s, volume.entries, prodos_volume_directory_blocks, bit_map_first + map_blocks, [&](unsigned char* header) {
+            put_name(header, storage_volume_header, volume.name);
+            put_header_fields(header, volume.timestamp, prodos_access_default, volume.entries.size());
+            put16(header + at_bit_map_pointer, bit_map_first);
+            put16(header + at_total_blocks, total_blocks);
+        });
+    if (!directory_written)
+        return prodos_stream_result::sink_failed;
+    for (std::uint32_t m = 0; m < map_blocks; ++m) {
+        unsigned char* map = s.next();
+        if (map == nullptr)
+            return prodos_stream_result::sink_failed;
+        const std::uint32_t first = m * bits_per_block;
+        const std::uint32_t end = std::min(first + bits_per_block, total_blocks);
+        for (std::uint32_t b = std::max(first, used); b < end; ++b)
+            map[(b - first) / 8] |= static_cast<unsigned char>(0x80u >> (b % 8));
+    }
+    if (!put_directory_contents(s, volume.entries, volume_directory_key))
+        return prodos_stream_result::sink_failed;
+    while (s.taken() < total_blocks)
+        if (s.next() == nullptr)
+            return prodos_stream_result::sink_failed;
+    return s.flush() == 0 ? prodos_stream_result::written : prodos_stream_result::sink_failed;
+}
+
 int prodos_write_volume(const prodos_volume_description& volume, std::uint32_t total_blocks,
                         std::vector<unsigned char>& image)
 {
     image.clear();
-    if (total_blocks < prodos_min_total_blocks || total_blocks > prodos_max_total_blocks)
+    if (total_blocks <= prodos_max_total_blocks)
+        image.reserve(static_cast<std::size_t>(total_blocks) * prodos_block_size);
+    unsigned char window[64 * prodos_block_size];
+    prodos_vector_sink sink(image);
+    if (prodos_stream_volume(volume, total_blocks, window, sink) != prodos_stream_result::written) {
+        image.clear();
         return -1;
-    if (!prodos_name_is_valid(volume.name) || !names_are_valid(volume.entries))
-        return -1;
-    if (prodos_blocks_needed(volume, total_blocks) > total_blocks)
-        return -1;
-
-    image.assign(static_cast<std::size_t>(total_blocks) * prodos_block_size, 0);
-    const std::uint32_t map_blocks = bit_map_blocks(total_blocks);
-    volume_writer w{image.data(), bit_map_first + map_blocks};
-
-    prodos_put_boot_block(w.block(0));
-
-    link_directory(w, volume_directory_key, prodos_volume_directory_blocks);
-    unsigned char* header = w.block(volume_directory_key) + entries_start;
-    put_name(header, storage_volume_header, volume.name);
-    put_header_fields(header, volume.timestamp, prodos_access_default, volume.entries.size());
-    put16(header + at_bit_map_pointer, bit_map_first);
-    put16(header + at_total_blocks, total_blocks);
-
-    write_entries(w, volume.entries, volume_directory_key);
-
-    unsigned char* map = w.block(bit_map_first);
-    for (std::uint32_t b = w.next_free; b < total_blocks; ++b)
-        map[b / 8] |= static_cast<unsigned char>(0x80u >> (b % 8));
+    }
     return 0;
 }
 

@@ -105,6 +105,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -179,6 +180,10 @@ std::uint32_t prodos_file_blocks(std::uint64_t size);
 // its header counted as one.
 std::uint32_t prodos_directory_blocks(std::size_t entry_count);
 
+// Blocks an entry takes on a volume: a file's, or a subdirectory's own and
+// those of everything under it; prodos_never_fits when no volume holds them.
+std::uint32_t prodos_tree_blocks(const prodos_entry& entry);
+
 // Blocks prodos_write_volume uses for the description on a volume of
 // total_blocks (which sets the size of the bit map): the loader, the volume
 // directory, the bit map, every subdirectory's blocks and every file's.
@@ -188,10 +193,43 @@ std::uint32_t prodos_directory_blocks(std::size_t entry_count);
 std::uint32_t prodos_blocks_needed(const prodos_volume_description& volume,
                                    std::uint32_t total_blocks);
 
-// Fills image with the total_blocks * 512 bytes of the volume. Returns 0, or
-// -1 with image left empty when total_blocks is outside 6..65535, a name is
-// not valid or repeats another in its directory, or the volume does not fit.
+// Where the bytes of a volume go as they are made, in order: put gives 0, or
+// -1 when they could not be taken, after which nothing more is put.
+class prodos_byte_sink {
+public:
+    virtual int put(const unsigned char* bytes, std::size_t size) = 0;
+
+protected:
+    ~prodos_byte_sink() = default;
+};
+
+// Appends the bytes to a vector.
+class prodos_vector_sink final : public prodos_byte_sink {
+public:
+    explicit prodos_vector_sink(std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+    int put(const unsigned char* bytes, std::size_t size) override;
+
+private:
+    std::vector<unsigned char>& bytes_;
+};
+
+enum class prodos_stream_result {
+    written,
+    invalid,     // nothing was put: the volume cannot be written (below)
+    sink_failed, // the sink refused some bytes; those before it were put
+};
+
+// Puts the total_blocks * 512 bytes of the volume into sink, in order, made
+// a window at a time in the caller's window (whole blocks, at least one), so
+// that no image is ever held whole. Invalid, with nothing put, when the
+// window holds no block, total_blocks is outside 6..65535, a name is not
+// valid or repeats another in its directory, or the volume does not fit.
 // The same description always gives the same bytes.
+prodos_stream_result prodos_stream_volume(const prodos_volume_description& volume, std::uint32_t total_blocks,
+                                          std::span<unsigned char> window, prodos_byte_sink& sink);
+
+// The same bytes into image. Returns 0, or -1 with image left empty when the
+// volume cannot be written.
 int prodos_write_volume(const prodos_volume_description& volume, std::uint32_t total_blocks,
                         std::vector<unsigned char>& image);
 

@@ -68,7 +68,7 @@ void collect_blocks(const prodos_read_entry& entry, std::vector<std::uint16_t>& 
 }
 
 struct adder {
-    std::vector<unsigned char>& image;
+    std::span<unsigned char> image;
     std::uint32_t bit_map_pointer;
     std::vector<std::uint16_t> free; // ascending
     std::size_t next = 0;
@@ -194,17 +194,7 @@ struct adder {
 
 } // namespace
 
-std::uint32_t prodos_tree_blocks(const prodos_entry& directory)
-{
-    if (!directory.is_directory)
-        return prodos_file_blocks(directory.data.size());
-    std::uint64_t blocks = prodos_directory_blocks(directory.entries.size());
-    for (const prodos_entry& entry : directory.entries)
-        blocks += prodos_tree_blocks(entry);
-    return blocks >= prodos_never_fits ? prodos_never_fits : static_cast<std::uint32_t>(blocks);
-}
-
-int prodos_add_directories(std::vector<unsigned char>& blocks, const prodos_volume_view& volume,
+int prodos_add_directories(std::span<unsigned char> blocks, const prodos_volume_view& volume,
                            const std::vector<prodos_entry>& directories, bool replace,
                            prodos_add_outcome& outcome)
 {
@@ -245,8 +235,8 @@ int prodos_add_directories(std::vector<unsigned char>& blocks, const prodos_volu
     if (needed > outcome.blocks_free)
         return failed(prodos_add_status::no_room, directories.empty() ? std::string() : directories[0].name);
 
-    std::vector<unsigned char> image(blocks);
-    adder a{image, volume.bit_map_pointer, {}, 0};
+    // Nothing can fail from here on: the blocks are changed in place.
+    adder a{blocks, volume.bit_map_pointer, {}, 0};
     for (std::uint16_t b : freed) {
         std::memset(a.block(b), 0, prodos_block_size);
         a.mark(b, true);
@@ -279,6 +269,5 @@ int prodos_add_directories(std::vector<unsigned char>& blocks, const prodos_volu
 
     outcome.blocks_used = volume.total_blocks - (volume.free_blocks + static_cast<std::uint32_t>(freed.size()) -
                                                  static_cast<std::uint32_t>(needed));
-    blocks.swap(image);
     return 0;
 }

@@ -40,13 +40,10 @@ struct prodos_add_outcome {
     std::uint32_t blocks_used = 0;   // in use on the volume after adding
 };
 
-// Blocks the subdirectory entry (and everything under it) takes on a volume.
-std::uint32_t prodos_tree_blocks(const prodos_entry& directory);
-
 // Adds directories (each is_directory) to the top of the volume read from
 // blocks. With replace, one that has the name of a subdirectory there
 // replaces it. Gives 0 with blocks changed, or -1 with outcome saying why and
 // blocks untouched.
-int prodos_add_directories(std::vector<unsigned char>& blocks, const prodos_volume_view& volume,
+int prodos_add_directories(std::span<unsigned char> blocks, const prodos_volume_view& volume,
                            const std::vector<prodos_entry>& directories, bool replace,
                            prodos_add_outcome& outcome);

@@ -153,11 +153,16 @@ void make_disk_images(int count, const unsigned char* const* dats, const int* da
     std::snprintf(run_image, sizeof run_image, "%s%s", image_base, two_img != 0 ? ".2mg" : ".po");
     disk.images = name_disk_images(plan, run_image);
     disk.bytes.resize(disk.images.size());
-    for (std::size_t v = 0; v < disk.images.size(); ++v)
-        if (build_disk_image(plan, static_cast<int>(v), libraries,
-                             two_img != 0 ? image_format::two_img : image_format::blocks, disk.images,
-                             disk.bytes[v], out) != 0)
+    std::vector<unsigned char> window(64 * prodos_block_size);
+    for (std::size_t v = 0; v < disk.images.size(); ++v) {
+        disk.bytes[v].reserve(static_cast<std::size_t>(plan.total_blocks) * prodos_block_size +
+                              prodos_2mg_header_size);
+        prodos_vector_sink sink(disk.bytes[v]);
+        if (write_disk_image(plan, static_cast<int>(v), libraries,
+                             two_img != 0 ? image_format::two_img : image_format::blocks, disk.images, window,
+                             sink, out) != 0)
             return;
+    }
     report_disk_images(libraries, plan, disk.images, out);
     disk.failed = false;
 }

@@ -157,6 +157,23 @@ TEST_F(DurableRun, FilesAreSyncedBeforeTheyReplaceOthersAndTheDirectoryAtTheEnd)
     }
 }
 
+// Limits that have a run log its file calls to log, in environment.
+run_limits logging_calls(const fs::path& log, std::vector<std::string> environment)
+{
+    run_limits limits;
+    limits.environment = std::move(environment);
+    limits.environment.push_back("VANTREL_TEST_FILE_CALL_LOG=" + log.string());
+    return limits;
+}
+
+// What the log of a run in the working directory ends with: NTFS journals
+// its directories, which are never synced there.
+#ifdef _WIN32
+const std::string working_directory_synced;
+#else
+const std::string working_directory_synced = "sync-directory .\n";
+#endif
+
 TEST_F(DurableRun, VantrelPngSyncsItsPictureBeforeRenamingIt)
 {
     for (const auto& mode : write_modes) {
@@ -164,24 +181,55 @@ TEST_F(DurableRun, VantrelPngSyncsItsPictureBeforeRenamingIt)
         fs::create_directory(work);
         const fs::path log = base / "calls";
         fs::remove(log);
-        run_limits limits;
-        limits.environment = mode.environment;
-        limits.environment.push_back("VANTREL_TEST_FILE_CALL_LOG=" + log.string());
-#ifdef _WIN32
-        const std::string directory_synced;
-#else
-        const std::string directory_synced = "sync-directory .\n";
-#endif
+        run_limits limits = logging_calls(log, mode.environment);
         put("PAGE", bytes(8192, '\x01'));
         run_result r = run_tool("vantrel-png", {"PAGE"}, limits);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(read_file(log), "link PAGE.png\n" + directory_synced) << mode.what;
+        EXPECT_EQ(read_file(log), "link PAGE.png\n" + working_directory_synced) << mode.what;
         fs::remove(log);
         put("PAGE", bytes(8192, '\x02'));
         r = run_tool("vantrel-png", {"PAGE"}, limits);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(read_file(log), "sync PAGE.png\nrename PAGE.png\n" + directory_synced) << mode.what;
+        EXPECT_EQ(read_file(log), "sync PAGE.png\nrename PAGE.png\n" + working_directory_synced) << mode.what;
     }
+}
+
+TEST_F(DurableRun, VantrelDiskSyncsImagesThatReplaceOthersBeforeAnyRename)
+{
+    const fs::path log = base / "calls";
+    const run_limits limits = logging_calls(log, {});
+    const named_library library = library_of(1, 100);
+    put("ART.DAT", library.dat);
+    put("ART.NAM", library.nam);
+    // Two 140k images; the first time under free names, then over both,
+    // then over the first only (the second name freed before the run).
+    struct sync_case {
+        bool first_there, second_there;
+        std::string calls;
+    };
+    const sync_case cases[] = {
+        {false, false, working_directory_synced},
+        {true, true, "sync ART-1.po\nsync ART-2.po\n" + working_directory_synced},
+        {true, false, "sync ART-1.po\n" + working_directory_synced},
+    };
+    for (const auto& c : cases) {
+        if (!c.first_there)
+            fs::remove(work / "ART-1.po");
+        if (!c.second_there)
+            fs::remove(work / "ART-2.po");
+        fs::remove(log);
+        run_result r = run_tool("vantrel-disk", {"-s", "140k", "-o", "ART.po", "ART.DAT"}, limits);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(log), c.calls) << c.first_there << c.second_there;
+        EXPECT_TRUE(fs::exists(work / "ART-2.po"));
+        EXPECT_FALSE(fs::exists(work / "ART-3.po"));
+    }
+    // Added to a disk: the disk is replaced through the atomic path.
+    put("ONE.DAT", graphics(1, 1));
+    fs::remove(log);
+    run_result r = run_tool("vantrel-disk", {"--add-to", "ART-2.po", "ONE.DAT"}, limits);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(log), "sync ART-2.po\nrename ART-2.po\n" + working_directory_synced);
 }
 
 TEST_F(DurableRun, EarlierPageImagesPastTheLastOneMadeAreSaid)

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Times vantrel-disk in paired, interleaved runs and prints the median ratio
+# of each pair:
+#
+#   fifty / dd          fifty full libraries (291 graphics, all named, each)
+#                       onto 32m images, against dd copying the same images
+#                       (bs=1M) into new files (aimed at no more than 2)
+#   add / new           one full library added with --add-to to an 800k
+#                       startup disk (a copy of it made before each run, not
+#                       timed), against making a new 800k image of the same
+#                       library (aimed at no more than 1.5)
+#
+# Then counts the start-up of vantrel-disk and vantrel-png (--version) in
+# user-space instructions with callgrind, when valgrind is there (aimed at no
+# more than 200,000).
+#
+#   bench/disk-vs-dd.sh [BUILD_DIR [RUNS]]     (default build/bench, 21)
+set -euo pipefail
+bench_dir=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build/bench}" && pwd)
+runs=${2:-21}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+disk=$build/bin/vantrel-disk
+export SOURCE_DATE_EPOCH=1700000000
+
+cd "$work"
+mkdir libraries made copies
+for l in $(seq -w 1 50); do
+  head -c $((291 * 572)) /dev/urandom >"libraries/L$l.DAT"
+  for n in $(seq 1 291); do printf 'G%-15s' "$n" | tr ' ' '\0'; done >"libraries/L$l.NAM"
+done
+"$disk" -s 32m -o made/ALL.po libraries/L*.DAT >/dev/null
+images=(made/ALL-*.po)
+[ "${#images[@]}" -eq 2 ] || { echo "expected two 32m images, made ${#images[@]}" >&2; exit 1; }
+
+# The startup disk: an 800k volume with a library on it already.
+"$disk" -s 800k -o START.po "$bench_dir/../examples/SAMPLER.DAT" >/dev/null
+
+source "$bench_dir/paired_runs.sh"
+
+paired "fifty / dd" 'rm -rf out; mkdir out' '"$disk" -s 32m -o out/ALL.po libraries/L*.DAT >/dev/null' \
+  'rm -f copies/*' 'for i in "${images[@]}"; do dd if="$i" of="copies/${i#made/}" bs=1M status=none; done'
+paired "add / new" 'cp START.po DISK.po' '"$disk" --add-to DISK.po libraries/L01.DAT >/dev/null' \
+  'rm -f NEW.po' '"$disk" -s 800k -o NEW.po libraries/L01.DAT >/dev/null'
+
+if command -v valgrind >/dev/null 2>&1; then
+  for program in vantrel-disk vantrel-png; do
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$build/bin/$program" --version \
+      >/dev/null 2>"$work/valgrind.log"
+    instructions=$(grep -m1 '^summary:' "$work/callgrind.out" | awk '{ print $2 }')
+    echo "$program start-up (--version), user-space instructions: $instructions"
+  done
+fi
