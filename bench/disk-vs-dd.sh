@@ -8,7 +8,11 @@
 #   add / new           one full library added with --add-to to an 800k
 #                       startup disk (a copy of it made before each run, not
 #                       timed), against making a new 800k image of the same
-#                       library (aimed at no more than 1.5)
+#                       library (aimed at no more than 1.5); the disk added
+#                       to is synced before it is replaced, the new image
+#                       under a free name is not
+#   add / new over one  the same, the new image replacing a copy of the
+#                       startup disk, so that both are synced
 #
 # Then counts the start-up of vantrel-disk and vantrel-png (--version) in
 # user-space instructions with callgrind, when valgrind is there (aimed at no
@@ -43,6 +47,9 @@ paired "fifty / dd" 'rm -rf out; mkdir out' '"$disk" -s 32m -o out/ALL.po librar
   'rm -f copies/*' 'for i in "${images[@]}"; do dd if="$i" of="copies/${i#made/}" bs=1M status=none; done'
 paired "add / new" 'cp START.po DISK.po' '"$disk" --add-to DISK.po libraries/L01.DAT >/dev/null' \
   'rm -f NEW.po' '"$disk" -s 800k -o NEW.po libraries/L01.DAT >/dev/null'
+# Both replacing a disk that is there, so that both sync it before the rename.
+paired "add / new over one" 'cp START.po DISK.po' '"$disk" --add-to DISK.po libraries/L01.DAT >/dev/null' \
+  'cp START.po NEW.po' '"$disk" -s 800k -o NEW.po libraries/L01.DAT >/dev/null'
 
 if command -v valgrind >/dev/null 2>&1; then
   for program in vantrel-disk vantrel-png; do

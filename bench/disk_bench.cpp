@@ -2,8 +2,8 @@
 // an 800k disk image, against vantrel converting it into a directory.
 //
 // Both read the library from memory, so that only what they make differs:
-// the disk image is built whole in memory (and, in the second benchmark,
-// written as its one file), where the directory output writes 324 files,
+// the disk image is built in memory (and, in the second benchmark, written
+// as its one file), where the directory output writes 324 files,
 // each through a temporary file and a rename. The directory benchmark
 // replaces the files of the iteration before, as vantrel run again does.
 // POSIX only: the directory output's message line is sent to /dev/null.
@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,16 +90,20 @@ struct quiet_output {
 
 // The library converted, planned on 800k and the image built in image.
 void build_800k_image(const library_bytes& bytes, console& out, walk_buffers& buffers,
-                      std::vector<disk_library>& libraries, std::vector<unsigned char>& image)
+                      std::vector<disk_library>& libraries, part_bytes& part, std::vector<unsigned char>& image)
 {
     memory_library_reader reader = reader_of(bytes);
-    collect_library(reader, {"ART.DAT", "ART.NAM"}, "ART", out, buffers, libraries[0].parts);
+    collect_library(reader, {"ART.DAT", "ART.NAM"}, "ART", out, buffers, libraries[0]);
     volume_plan plan;
     plan_failure failure{};
     if (plan_volumes(libraries, size_800k, plan, failure) != 0 || plan.volumes.size() != 1)
         std::abort();
-    prodos_volume_description description = describe_volume(plan, 0, libraries, "ART");
-    if (prodos_write_volume(description, plan.total_blocks, image) != 0)
+    prodos_volume_description description = describe_volume(plan, 0, libraries, "ART", part);
+    part_maker maker(plan.volumes[0], libraries, buffers, part);
+    image.clear();
+    prodos_vector_sink sink(image);
+    unsigned char window[64 * prodos_block_size];
+    if (prodos_stream_volume(description, plan.total_blocks, window, sink, &maker) != prodos_stream_result::written)
         std::abort();
 }
 
@@ -109,8 +114,9 @@ void DiskImage800kInMemory(benchmark::State& state)
     walk_buffers buffers;
     std::vector<disk_library> libraries(1);
     std::vector<unsigned char> image;
+    auto part = std::make_unique<part_bytes>();
     for (auto _ : state) {
-        build_800k_image(bytes, out, buffers, libraries, image);
+        build_800k_image(bytes, out, buffers, libraries, *part, image);
         benchmark::DoNotOptimize(image.data());
     }
     state.counters["files_written"] = 0;
@@ -125,8 +131,9 @@ void DiskImage800kWritten(benchmark::State& state)
     walk_buffers buffers;
     std::vector<disk_library> libraries(1);
     std::vector<unsigned char> image;
+    auto part = std::make_unique<part_bytes>();
     for (auto _ : state) {
-        build_800k_image(bytes, out, buffers, libraries, image);
+        build_800k_image(bytes, out, buffers, libraries, *part, image);
         if (platform_write_file_whole(path.c_str(), image.data(), image.size()) != 0)
             std::abort();
     }

@@ -31,6 +31,9 @@ public:
     virtual int finish_page(const char* name, const page_image& page) = 0;
     // A graphic has been drawn and has this MiniPix file.
     virtual minipix_result put_minipix(const char* name, const minipix_bytes& file) = 0;
+    // Whether the destination takes the pages' pixels; one that only notes
+    // the files' names is handed pages that were never cleared or drawn on.
+    virtual bool takes_pixels() const { return true; }
 
 protected:
     ~conversion_destination() = default;

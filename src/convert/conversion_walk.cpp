@@ -16,6 +16,7 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
     walk_totals totals;
     buffers.minipix.trailer.fill(0xFF);
     bool names_readable = library.has_names();
+    const bool draws = dest.takes_pixels();
     bool begun = false;
     bool stop = false;
     set_sequence sequence;
@@ -48,10 +49,12 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
                     stop = true;
                     break;
                 }
-                clear_page(buffers.page);
+                if (draws)
+                    clear_page(buffers.page);
                 page_open = true;
             }
-            plot_graphic(buffers.page, position, buffers.minipix.record);
+            if (draws)
+                plot_graphic(buffers.page, position, buffers.minipix.record);
             dest.graphic_drawn(position);
             if (!names_readable)
                 continue;

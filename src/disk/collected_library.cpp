@@ -79,9 +79,8 @@ int collecting_destination::open_page(const char* name)
     return 0;
 }
 
-int collecting_destination::finish_page(const char*, const page_image& page)
+int collecting_destination::finish_page(const char*, const page_image&)
 {
-    part_.pages.back().image = page;
     return 0;
 }
 
@@ -90,7 +89,7 @@ void collecting_destination::graphic_drawn(std::int32_t)
     ++part_.graphics;
 }
 
-minipix_result collecting_destination::put_minipix(const char* name, const minipix_bytes& file)
+minipix_result collecting_destination::put_minipix(const char* name, const minipix_bytes&)
 {
     char fitted[prodos_max_name_length + 1];
     prodos_fit_name(name, fitted);
@@ -119,7 +118,6 @@ minipix_result collecting_destination::put_minipix(const char* name, const minip
     std::strcpy(kept.name, fitted);
     kept.set = static_cast<int>(part_.pages.size()) - 1;
     kept.graphic = part_.graphics;
-    kept.bytes = file;
     const int at = static_cast<int>(part_.minipix.size()) - 1;
     add(key::given, at);
     add(key::name, at);

@@ -1,6 +1,7 @@
-// The files of one converted library, collected in memory for a disk image:
-// a conversion destination that keeps page images and MiniPix files rather
-// than writing them, each under the ProDOS name it will have.
+// The files of one converted library, as a disk image holds them: a
+// conversion destination that notes the page images and MiniPix files rather
+// than writing them, each under the ProDOS name it will have. Their bytes
+// are made again from the records when the image is written (disk_library.h).
 //
 // The rules of the directory output hold, with ProDOS names: a MiniPix file
 // whose name has to change to be a ProDOS name (prodos_fit_name: a name that
@@ -22,7 +23,6 @@
 
 struct collected_page {
     char name[6]; // "SET." and the set letter
-    page_image image;
 };
 
 struct collected_minipix {
@@ -30,7 +30,6 @@ struct collected_minipix {
     char name[prodos_max_name_length + 1];  // the ProDOS name it is kept under
     int set;                                // index of its page in pages
     int graphic;                            // its graphic's number in the part, 1 on
-    minipix_bytes bytes;
 };
 
 // A file that replaced an earlier one of its given name.
@@ -64,6 +63,8 @@ public:
     minipix_result put_minipix(const char* name, const minipix_bytes& file) override;
 
     void graphic_drawn(std::int32_t position) override;
+    // The pages are drawn when the image is written.
+    bool takes_pixels() const override { return false; }
 
 private:
     // The kept files by name, an open-addressing table of index + 1 into

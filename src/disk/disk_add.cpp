@@ -2,6 +2,7 @@
 // written whole.
 #include "disk/disk_add.h"
 
+#include "disk/disk_images.h"
 #include "disk/disk_messages.h"
 #include "disk/volume_plan.h"
 #include "platform/platform.h"
@@ -160,9 +161,12 @@ int add_libraries_to_disk(const char* disk, bool replace, const std::vector<disk
     }
 
     const volume_plan plan = whole_parts(libraries, volume.total_blocks);
-    const prodos_volume_description description = describe_volume(plan, 0, libraries, volume.name.c_str());
+    disk_image_memory memory = disk_image_memory_of(0);
+    const prodos_volume_description description =
+        describe_volume(plan, 0, libraries, volume.name.c_str(), *memory.part);
+    part_maker maker(plan.volumes[0], libraries, memory.buffers, *memory.part);
     prodos_add_outcome outcome;
-    if (prodos_add_directories(blocks, volume, description.entries, replace, outcome) != 0) {
+    if (prodos_add_directories(blocks, volume, description.entries, replace, outcome, &maker) != 0) {
         say_refused(out, disk, outcome);
         return 1;
     }

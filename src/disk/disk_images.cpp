@@ -70,12 +70,21 @@ std::vector<disk_image> name_disk_images(const volume_plan& plan, const char* ru
     return images;
 }
 
+disk_image_memory disk_image_memory_of(std::size_t window_blocks)
+{
+    disk_image_memory memory;
+    memory.window.assign(window_blocks * prodos_block_size, 0);
+    memory.part = std::make_unique<part_bytes>();
+    return memory;
+}
+
 int write_disk_image(const volume_plan& plan, int v, const std::vector<disk_library>& libraries,
-                     image_format format, std::vector<disk_image>& images, std::span<unsigned char> window,
+                     image_format format, std::vector<disk_image>& images, disk_image_memory& memory,
                      prodos_byte_sink& sink, console& out)
 {
     disk_image& made = images[static_cast<std::size_t>(v)];
-    const prodos_volume_description description = describe_volume(plan, v, libraries, made.volume);
+    const prodos_volume_description description = describe_volume(plan, v, libraries, made.volume, *memory.part);
+    part_maker maker(plan.volumes[static_cast<std::size_t>(v)], libraries, memory.buffers, *memory.part);
     made.used = prodos_blocks_needed(description, plan.total_blocks);
     made.bytes = static_cast<unsigned long long>(plan.total_blocks) * prodos_block_size;
     if (format == image_format::two_img) {
@@ -84,7 +93,7 @@ int write_disk_image(const volume_plan& plan, int v, const std::vector<disk_libr
             return -2;
         made.bytes += header.size();
     }
-    switch (prodos_stream_volume(description, plan.total_blocks, window, sink)) {
+    switch (prodos_stream_volume(description, plan.total_blocks, memory.window, sink, &maker)) {
     case prodos_stream_result::written:
         return 0;
     case prodos_stream_result::invalid:

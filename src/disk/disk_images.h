@@ -14,7 +14,7 @@
 #include "disk/volume_plan.h"
 
 #include <cstdint>
-#include <span>
+#include <memory>
 #include <vector>
 
 // One image of a run.
@@ -41,13 +41,24 @@ int plan_disk_images(const std::vector<disk_library>& libraries, std::uint32_t t
 // each is built.
 std::vector<disk_image> name_disk_images(const volume_plan& plan, const char* run_image);
 
+// The memory every image of a run is made in, taken once: the window of
+// blocks the image goes out through, the bytes of the part being written
+// and the walk that makes them.
+struct disk_image_memory {
+    std::vector<unsigned char> window;
+    std::unique_ptr<part_bytes> part;
+    walk_buffers buffers;
+};
+
+// Memory for images that go out window_blocks blocks at a time.
+disk_image_memory disk_image_memory_of(std::size_t window_blocks);
+
 // Makes image v of the plan into sink as it is built: the 2IMG header first
-// when format asks for one, then the blocks, a window at a time through
-// window (whole blocks, reused for every image). Fills images[v].bytes and
-// .used. -1 after reporting that the files cannot be laid out; -2 when the
-// sink refused bytes, which its owner reports.
+// when format asks for one, then the blocks, a window at a time. Fills
+// images[v].bytes and .used. -1 after reporting that the files cannot be
+// laid out; -2 when the sink refused bytes, which its owner reports.
 int write_disk_image(const volume_plan& plan, int v, const std::vector<disk_library>& libraries,
-                     image_format format, std::vector<disk_image>& images, std::span<unsigned char> window,
+                     image_format format, std::vector<disk_image>& images, disk_image_memory& memory,
                      prodos_byte_sink& sink, console& out);
 
 // The report of the run on standard output: a line for each part of each

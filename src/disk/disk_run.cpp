@@ -1,8 +1,10 @@
-// The vantrel-disk run: options, the libraries converted into memory, the
-// volumes planned, every image built and written, then the report.
+// The vantrel-disk run: options, the libraries read and their files named,
+// the volumes planned, every image built and written, then the report.
 //
-// The images appear together or not at all: each is built whole in memory
-// and written into a temporary directory beside its name, and only once
+// The images appear together or not at all: each is built a window of
+// blocks at a time, each part's files made from its records as its
+// subdirectory comes, and written as it is built into a temporary directory
+// beside its name (synced first when it is to replace one), and only once
 // every one is written, and the report has gone out, are they renamed, one
 // after the other, onto their names, with the ending signals held off. A
 // failure before that leaves nothing behind; a rename that fails (which the
@@ -206,9 +208,17 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
         }
         if (files.names_failed)
             ok = false;
+        // The records are kept: room for them all at once, when the files
+        // tell their sizes.
+        const long long dat_size = platform_file_size(files.dat_fd);
+        const long long nam_size = files.nam_fd == -1 ? -1 : platform_file_size(files.nam_fd);
+        if (dat_size > 0)
+            library.graphics.reserve(static_cast<std::size_t>(dat_size));
+        if (nam_size > 0)
+            library.names.reserve(static_cast<std::size_t>(nam_size));
         descriptor_library_reader reader(files.dat_fd, files.nam_fd);
         if (!collect_library(reader, {library.paths.dat, library.paths.nam}, last_path_component(library.paths.base),
-                             out, buffers, library.parts))
+                             out, buffers, library))
             ok = false;
         close_library(files);
     }
@@ -242,7 +252,7 @@ constexpr std::size_t window_blocks = 512;
 int write_images(const volume_plan& plan, const std::vector<disk_library>& libraries, image_format format,
                  platform_temp_directory& temp, std::vector<disk_image>& images, console& out)
 {
-    std::vector<unsigned char> window(window_blocks * prodos_block_size);
+    disk_image_memory memory = disk_image_memory_of(window_blocks);
     for (std::size_t v = 0; v < images.size(); ++v) {
         const char* path = images[v].path.text;
         int fd = platform_open_temp_member(temp);
@@ -251,7 +261,7 @@ int write_images(const volume_plan& plan, const std::vector<disk_library>& libra
             return -1;
         }
         descriptor_sink sink(fd);
-        const int made = write_disk_image(plan, static_cast<int>(v), libraries, format, images, window, sink, out);
+        const int made = write_disk_image(plan, static_cast<int>(v), libraries, format, images, memory, sink, out);
         int error_number = made == -2 && sink.error_number == 0 ? EIO : sink.error_number;
         // An image that is to replace an earlier one is on the disk before
         // any rename, so that a power cut leaves the earlier one or this.

@@ -122,7 +122,7 @@ int plan_volumes(const std::vector<disk_library>& libraries, std::uint32_t total
 }
 
 prodos_volume_description describe_volume(const volume_plan& plan, int v, const std::vector<disk_library>& libraries,
-                                          const char* volume_name)
+                                          const char* volume_name, const part_bytes& bytes)
 {
     const planned_volume& volume = plan.volumes[static_cast<std::size_t>(v)];
     prodos_volume_description description;
@@ -164,6 +164,7 @@ prodos_volume_description describe_volume(const volume_plan& plan, int v, const 
             into = &description.entries.back().entries;
         }
         prodos_entry& directory = into->emplace_back(prodos_directory(part.subdirectory, when));
+        directory.tag = static_cast<std::uint32_t>(p) + 1;
         const int last_set = piece.first_set + piece.sets;
         std::size_t files = static_cast<std::size_t>(piece.sets);
         for (const collected_minipix& m : part.files.minipix)
@@ -171,12 +172,22 @@ prodos_volume_description describe_volume(const volume_plan& plan, int v, const 
         directory.entries.reserve(files);
         for (int s = piece.first_set; s < last_set; ++s) {
             const collected_page& page = part.files.pages[static_cast<std::size_t>(s)];
-            directory.entries.push_back(prodos_file(page.name, bin_file_type, page_aux_type, when, page.image));
+            directory.entries.push_back(prodos_file(page.name, bin_file_type, page_aux_type, when,
+                                                    bytes.pages[static_cast<std::size_t>(s)]));
         }
         for (const collected_minipix& m : part.files.minipix) {
             if (m.set >= piece.first_set && m.set < last_set)
-                directory.entries.push_back(prodos_file(m.name, bin_file_type, minipix_aux_type, when, m.bytes));
+                directory.entries.push_back(prodos_file(m.name, bin_file_type, minipix_aux_type, when,
+                                                        bytes.minipix[static_cast<std::size_t>(m.graphic) - 1]));
         }
     }
     return description;
+}
+
+void part_maker::entering(const prodos_entry& directory)
+{
+    if (directory.tag == 0)
+        return;
+    const plan_piece& piece = volume_.pieces[directory.tag - 1];
+    make_part_bytes(libraries_[static_cast<std::size_t>(piece.library)], piece.part, buffers_, bytes_);
 }

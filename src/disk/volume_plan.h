@@ -80,8 +80,28 @@ int plan_volumes(const std::vector<disk_library>& libraries, std::uint32_t total
 
 // The description of volume number v of the plan, named volume_name: for
 // each piece a subdirectory with its page images (BIN, aux $2000) and then
-// its MiniPix files (BIN, aux $5800), pointing into the libraries' bytes.
-// Every file and subdirectory is dated from its library's dated time, the
-// volume from the latest of the libraries on it.
+// its MiniPix files (BIN, aux $5800), each pointing into bytes, which
+// part_maker fills with the piece's part as its subdirectory is written
+// (the subdirectory's tag is the piece's number, 1 on). Every file and
+// subdirectory is dated from its library's dated time, the volume from the
+// latest of the libraries on it.
 prodos_volume_description describe_volume(const volume_plan& plan, int v, const std::vector<disk_library>& libraries,
-                                          const char* volume_name);
+                                          const char* volume_name, const part_bytes& bytes);
+
+// Makes each piece's part into the bytes the description points at, as the
+// volume's writing comes to its subdirectory.
+class part_maker final : public prodos_contents_hook {
+public:
+    part_maker(const planned_volume& volume, const std::vector<disk_library>& libraries, walk_buffers& buffers,
+               part_bytes& bytes)
+        : volume_(volume), libraries_(libraries), buffers_(buffers), bytes_(bytes)
+    {
+    }
+    void entering(const prodos_entry& directory) override;
+
+private:
+    const planned_volume& volume_;
+    const std::vector<disk_library>& libraries_;
+    walk_buffers& buffers_;
+    part_bytes& bytes_;
+};

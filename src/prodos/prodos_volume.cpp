@@ -335,7 +335,8 @@ bool put_directory_blocks(block_stream& s, const std::vector<prodos_entry>& entr
 // The blocks of each entry of the directory whose key block is first, in
 // order, from the next block of the stream; a subdirectory's own blocks
 // first, then its entries' the same way.
-bool put_directory_contents(block_stream& s, const std::vector<prodos_entry>& entries, std::uint32_t first)
+bool put_directory_contents(block_stream& s, const std::vector<prodos_entry>& entries, std::uint32_t first,
+                            prodos_contents_hook* hook)
 {
     for (std::size_t n = 0; n < entries.size(); ++n) {
         const prodos_entry& e = entries[n];
@@ -357,7 +358,11 @@ bool put_directory_contents(block_stream& s, const std::vector<prodos_entry>& en
             header[at_parent_entry_number] = parent_position;
             header[at_parent_entry_length] = prodos_entry_length;
         });
-        if (!written || !put_directory_contents(s, e.entries, key))
+        if (!written)
+            return false;
+        if (hook != nullptr)
+            hook->entering(e);
+        if (!put_directory_contents(s, e.entries, key, hook))
             return false;
     }
     return true;
@@ -449,7 +454,8 @@ std::uint32_t prodos_blocks_needed(const prodos_volume_description& volume, std:
 }
 
 prodos_stream_result prodos_stream_volume(const prodos_volume_description& volume, std::uint32_t total_blocks,
-                                          std::span<unsigned char> window, prodos_byte_sink& sink)
+                                          std::span<unsigned char> window, prodos_byte_sink& sink,
+                                          prodos_contents_hook* hook)
 {
     if (window.size() < prodos_block_size)
         return prodos_stream_result::invalid;
@@ -492,7 +498,7 @@ prodos_stream_result prodos_stream_volume(const prodos_volume_description& volum
         for (std::uint32_t b = std::max(first, used); b < end; ++b)
             map[(b - first) / 8] |= static_cast<unsigned char>(0x80u >> (b % 8));
     }
-    if (!put_directory_contents(s, volume.entries, volume_directory_key))
+    if (!put_directory_contents(s, volume.entries, volume_directory_key, hook))
         return prodos_stream_result::sink_failed;
     while (s.taken() < total_blocks)
         if (s.next() == nullptr)

@@ -159,6 +159,8 @@ struct prodos_entry {
     std::span<const unsigned char> data;
     // Subdirectories only.
     std::vector<prodos_entry> entries;
+    // The caller's own number for the entry, given to its hook; not written.
+    std::uint32_t tag = 0;
 };
 
 struct prodos_volume_description {
@@ -213,6 +215,17 @@ private:
     std::vector<unsigned char>& bytes_;
 };
 
+// Told of each subdirectory just before its files' blocks are made, so that
+// the bytes their spans point at may be made only then: each file's bytes
+// are read while its own blocks are made, and never again.
+class prodos_contents_hook {
+public:
+    virtual void entering(const prodos_entry& directory) = 0;
+
+protected:
+    ~prodos_contents_hook() = default;
+};
+
 enum class prodos_stream_result {
     written,
     invalid,     // nothing was put: the volume cannot be written (below)
@@ -225,8 +238,10 @@ enum class prodos_stream_result {
 // window holds no block, total_blocks is outside 6..65535, a name is not
 // valid or repeats another in its directory, or the volume does not fit.
 // The same description always gives the same bytes.
+// The hook, when there is one, is told of each subdirectory in turn.
 prodos_stream_result prodos_stream_volume(const prodos_volume_description& volume, std::uint32_t total_blocks,
-                                          std::span<unsigned char> window, prodos_byte_sink& sink);
+                                          std::span<unsigned char> window, prodos_byte_sink& sink,
+                                          prodos_contents_hook* hook = nullptr);
 
 // The same bytes into image. Returns 0, or -1 with image left empty when the
 // volume cannot be written.

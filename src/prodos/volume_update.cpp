@@ -70,6 +70,7 @@ void collect_blocks(const prodos_read_entry& entry, std::vector<std::uint16_t>& 
 struct adder {
     std::span<unsigned char> image;
     std::uint32_t bit_map_pointer;
+    prodos_contents_hook* hook;
     std::vector<std::uint16_t> free; // ascending
     std::size_t next = 0;
 
@@ -184,6 +185,8 @@ struct adder {
         put_timestamp(entry + at_last_mod, e.timestamp);
         put16(entry + at_header_pointer, directory_key);
 
+        if (e.is_directory && hook != nullptr)
+            hook->entering(e);
         for (std::size_t i = 0; i < e.entries.size(); ++i) {
             const std::size_t slot = i + 1; // the header is slot 0
             write_entry(e.entries[i], chain[slot / prodos_entries_per_block],
@@ -196,7 +199,7 @@ struct adder {
 
 int prodos_add_directories(std::span<unsigned char> blocks, const prodos_volume_view& volume,
                            const std::vector<prodos_entry>& directories, bool replace,
-                           prodos_add_outcome& outcome)
+                           prodos_add_outcome& outcome, prodos_contents_hook* hook)
 {
     outcome = prodos_add_outcome{};
     outcome.replaced.assign(directories.size(), false);
@@ -236,7 +239,7 @@ int prodos_add_directories(std::span<unsigned char> blocks, const prodos_volume_
         return failed(prodos_add_status::no_room, directories.empty() ? std::string() : directories[0].name);
 
     // Nothing can fail from here on: the blocks are changed in place.
-    adder a{blocks, volume.bit_map_pointer, {}, 0};
+    adder a{blocks, volume.bit_map_pointer, hook, {}, 0};
     for (std::uint16_t b : freed) {
         std::memset(a.block(b), 0, prodos_block_size);
         a.mark(b, true);

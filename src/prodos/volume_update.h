@@ -44,6 +44,8 @@ struct prodos_add_outcome {
 // blocks. With replace, one that has the name of a subdirectory there
 // replaces it. Gives 0 with blocks changed, or -1 with outcome saying why and
 // blocks untouched.
+// The hook, when there is one, is told of each subdirectory before its files
+// are written, as prodos_stream_volume tells it.
 int prodos_add_directories(std::span<unsigned char> blocks, const prodos_volume_view& volume,
                            const std::vector<prodos_entry>& directories, bool replace,
-                           prodos_add_outcome& outcome);
+                           prodos_add_outcome& outcome, prodos_contents_hook* hook = nullptr);

@@ -141,7 +141,7 @@ void make_disk_images(int count, const unsigned char* const* dats, const int* da
         memory_library_reader reader(dats[i], static_cast<std::size_t>(dat_sizes[i] < 0 ? 0 : dat_sizes[i]),
                                      nams[i], static_cast<std::size_t>(nam_sizes[i] < 0 ? 0 : nam_sizes[i]));
         if (!collect_library(reader, {library.paths.dat, library.paths.nam}, library.paths.base, out, buffers,
-                             library.parts))
+                             library))
             ok = false;
     }
     if (!ok || !subdirectories_are_distinct(libraries, out))
@@ -153,13 +153,13 @@ void make_disk_images(int count, const unsigned char* const* dats, const int* da
     std::snprintf(run_image, sizeof run_image, "%s%s", image_base, two_img != 0 ? ".2mg" : ".po");
     disk.images = name_disk_images(plan, run_image);
     disk.bytes.resize(disk.images.size());
-    std::vector<unsigned char> window(64 * prodos_block_size);
+    disk_image_memory memory = disk_image_memory_of(64);
     for (std::size_t v = 0; v < disk.images.size(); ++v) {
         disk.bytes[v].reserve(static_cast<std::size_t>(plan.total_blocks) * prodos_block_size +
                               prodos_2mg_header_size);
         prodos_vector_sink sink(disk.bytes[v]);
         if (write_disk_image(plan, static_cast<int>(v), libraries,
-                             two_img != 0 ? image_format::two_img : image_format::blocks, disk.images, window,
+                             two_img != 0 ? image_format::two_img : image_format::blocks, disk.images, memory,
                              sink, out) != 0)
             return;
     }
