@@ -8,6 +8,7 @@ add_executable(vantrel_web
   src/console/console.cpp
   src/convert/conversion_walk.cpp
   src/disk/collected_library.cpp
+  src/disk/disk_add.cpp
   src/disk/disk_images.cpp
   src/disk/disk_library.cpp
   src/disk/disk_messages.cpp
@@ -20,7 +21,10 @@ add_executable(vantrel_web
   src/png/contact_sheet.cpp
   src/png/grey_picture.cpp
   src/prodos/boot_block.cpp
+  src/prodos/image_container.cpp
   src/prodos/prodos_volume.cpp
+  src/prodos/volume_reader.cpp
+  src/prodos/volume_update.cpp
   src/web/web_core.cpp
   src/web/web_platform.cpp)
 target_include_directories(vantrel_web PRIVATE src)

@@ -1,51 +1,18 @@
-// Adding libraries to a disk image: read whole, checked, changed in memory,
-// written whole.
+// Adding libraries to a disk image in memory: checked whole, then changed in
+// place.
 #include "disk/disk_add.h"
 
 #include "disk/disk_images.h"
 #include "disk/disk_messages.h"
 #include "disk/volume_plan.h"
-#include "platform/platform.h"
 #include "prodos/image_container.h"
 #include "prodos/volume_update.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The largest image taken: a volume of 65535 blocks with room to spare for
-// a 2IMG header, comment and creator data.
-constexpr long long largest_image = 64LL * 1024 * 1024;
-
-// Reads the whole regular file at path into bytes; -1 with errno set, or
-// with too_large set when it is larger than any image.
-int read_whole(const char* path, std::vector<unsigned char>& bytes, bool& too_large)
-{
-    too_large = false;
-    bool regular = false;
-    const int fd = platform_open_input(path, &regular);
-    if (fd == -1)
-        return -1;
-    const long long size = regular ? platform_file_size(fd) : -1;
-    if (size < 0 || size > largest_image) {
-        platform_close(fd);
-        too_large = size > largest_image;
-        errno = too_large ? EFBIG : EINVAL;
-        return -1;
-    }
-    bytes.assign(static_cast<std::size_t>(size), 0);
-    const long got = platform_read_all(fd, bytes.data(), bytes.size());
-    const int error_number = errno;
-    platform_close(fd);
-    if (got < 0 || static_cast<std::size_t>(got) != bytes.size()) {
-        errno = got < 0 ? error_number : EIO;
-        return -1;
-    }
-    return 0;
-}
 
 // Every part of every library, whole, as one planned volume.
 volume_plan whole_parts(const std::vector<disk_library>& libraries, std::uint32_t total_blocks)
@@ -127,22 +94,12 @@ bool add_to_image_name_is_known(const char* path)
     return prodos_container_of(path, container);
 }
 
-int add_libraries_to_disk(const char* disk, bool replace, const std::vector<disk_library>& libraries, console& out)
+disk_add_result add_to_disk_image(std::vector<unsigned char>& file, const char* disk, bool replace,
+                                  const std::vector<disk_library>& libraries, console& out)
 {
     prodos_container container = prodos_container::blocks;
     prodos_container_of(disk, container);
 
-    std::vector<unsigned char> file;
-    bool too_large = false;
-    if (read_whole(disk, file, too_large) != 0) {
-        if (too_large)
-            console_note(out, disk, "larger than any ProDOS disk image");
-        else if (errno == EINVAL)
-            console_note(out, disk, "not a regular file");
-        else
-            console_report(out, disk, errno);
-        return 1;
-    }
     // A volume in ProDOS order is changed where it lies in the file; one in
     // DOS order is changed in ProDOS order and put back.
     prodos_image_layout layout;
@@ -157,7 +114,7 @@ int add_libraries_to_disk(const char* disk, bool replace, const std::vector<disk
     prodos_volume_view volume;
     if (found != 0 || prodos_read_volume(blocks, volume, reason) != 0) {
         console_note(out, disk, reason.c_str());
-        return 1;
+        return disk_add_result::refused;
     }
 
     const volume_plan plan = whole_parts(libraries, volume.total_blocks);
@@ -168,21 +125,10 @@ int add_libraries_to_disk(const char* disk, bool replace, const std::vector<disk
     prodos_add_outcome outcome;
     if (prodos_add_directories(blocks, volume, description.entries, replace, outcome, &maker) != 0) {
         say_refused(out, disk, outcome);
-        return 1;
+        return disk_add_result::refused;
     }
     if (layout.dos_order)
         prodos_put_back(file, layout, reordered);
-
-    // The report goes out before the image is replaced, so that standard
-    // output failing leaves the image as it was.
     report(disk, libraries, volume, outcome, out);
-    if (!console_flush(out))
-        return 1;
-    if (description.entries.empty())
-        return 0;
-    if (platform_write_file_whole(disk, file.data(), file.size()) != 0) {
-        console_report(out, disk, errno);
-        return 1;
-    }
-    return 0;
+    return description.entries.empty() ? disk_add_result::nothing_to_add : disk_add_result::added;
 }

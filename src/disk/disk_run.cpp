@@ -225,6 +225,64 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
     return ok;
 }
 
+// Reads the whole regular file at path into bytes; -1 with errno set, or
+// with too_large set when it is larger than any image.
+int read_whole(const char* path, std::vector<unsigned char>& bytes, bool& too_large)
+{
+    too_large = false;
+    bool regular = false;
+    const int fd = platform_open_input(path, &regular);
+    if (fd == -1)
+        return -1;
+    const long long size = regular ? platform_file_size(fd) : -1;
+    if (size < 0 || size > largest_disk_image) {
+        platform_close(fd);
+        too_large = size > largest_disk_image;
+        errno = too_large ? EFBIG : EINVAL;
+        return -1;
+    }
+    bytes.assign(static_cast<std::size_t>(size), 0);
+    const long got = platform_read_all(fd, bytes.data(), bytes.size());
+    const int error_number = errno;
+    platform_close(fd);
+    if (got < 0 || static_cast<std::size_t>(got) != bytes.size()) {
+        errno = got < 0 ? error_number : EIO;
+        return -1;
+    }
+    return 0;
+}
+
+// --add-to: the disk read whole, the libraries added in memory, the report
+// out and the disk written whole; gives the exit status.
+int add_libraries_to_disk(const char* disk, bool replace, const std::vector<disk_library>& libraries, console& out)
+{
+    std::vector<unsigned char> file;
+    bool too_large = false;
+    if (read_whole(disk, file, too_large) != 0) {
+        if (too_large)
+            console_note(out, disk, "larger than any ProDOS disk image");
+        else if (errno == EINVAL)
+            console_note(out, disk, "not a regular file");
+        else
+            console_report(out, disk, errno);
+        return 1;
+    }
+    const disk_add_result added = add_to_disk_image(file, disk, replace, libraries, out);
+    if (added == disk_add_result::refused)
+        return 1;
+    // The report goes out before the image is replaced, so that standard
+    // output failing leaves the image as it was.
+    if (!console_flush(out))
+        return 1;
+    if (added == disk_add_result::nothing_to_add)
+        return 0;
+    if (platform_write_file_whole(disk, file.data(), file.size()) != 0) {
+        console_report(out, disk, errno);
+        return 1;
+    }
+    return 0;
+}
+
 // Bytes written to a descriptor as they come; the first failure's errno is
 // kept.
 class descriptor_sink final : public prodos_byte_sink {

@@ -1,6 +1,8 @@
 // The page: takes the chosen or dropped files, pairs each library's .DAT file
 // with its .NAM file, has the worker draw each library's contact sheet and
-// shows it; says what is wrong with the files that are no library.
+// shows it; says what is wrong with the files that are no library. Makes
+// disk images of the libraries, or adds them to a disk image of the user's,
+// and offers what was made for download.
 'use strict';
 
 (() => {
@@ -16,6 +18,9 @@
   const diskMake = document.getElementById('disk-make');
   const diskImages = document.getElementById('disk-images');
   const diskReport = document.getElementById('disk-report');
+  const addDisk = document.getElementById('add-disk');
+  const addReplace = document.getElementById('add-replace');
+  const addMake = document.getElementById('add-make');
   // What SOURCE_DATE_EPOCH would give for a fixed date: 2000-01-01 00:00 UTC.
   const fixedEpoch = 946684800;
   let chosen = [];
@@ -201,7 +206,7 @@
       const { libraries, faults } = pairLibraries(files);
       faults.forEach(showFault);
       chosen = libraries;
-      diskMake.disabled = libraries.length === 0;
+      enableDiskButtons();
       say(libraries.length === 0 ? 'No library among the chosen files.'
                                  : 'Drawing ' + plural(libraries.length, 'library', 'libraries') + '…');
       let drawn = 0;
@@ -225,14 +230,17 @@
     return Math.floor(milliseconds / 1000) - new Date(milliseconds).getTimezoneOffset() * 60;
   }
 
-  async function makeDiskImages() {
+  // Asks the worker for disk images: the chosen libraries read and handed
+  // over with what extra (a promise of more of the request) gives; shows the
+  // images to download and vantrel-disk's report, or its messages.
+  async function diskWork(doing, kind, extra, done) {
     main.dataset.state = 'busy';
     problems.replaceChildren();
     diskImages.replaceChildren();
     diskReport.textContent = '';
     downloads.forEach((url) => URL.revokeObjectURL(url));
     downloads = [];
-    say('Making disk images…');
+    say(doing);
     try {
       await started;
       const libraries = [];
@@ -244,13 +252,15 @@
       }
       const transfer = [];
       libraries.forEach((library) => transfer.push(...(library.nam === null ? [library.dat] : [library.dat, library.nam])));
-      const answer = await ask({ kind: 'disk', libraries, blocks: Number(diskSize.value),
-                                 twoImg: diskFormat.value === '2mg', imageBase: chosen[0].base }, transfer);
+      const request = Object.assign({ kind, libraries }, await extra());
+      if (request.disk !== undefined)
+        transfer.push(request.disk);
+      const answer = await ask(request, transfer);
       if (answer.errors !== undefined) {
         for (const line of answer.errors.split('\n'))
           if (line !== '')
             showFault(line.replace(/^vantrel-disk: /, ''));
-        say('No disk image made.');
+        say(done(null));
       } else {
         for (const image of answer.images) {
           const url = URL.createObjectURL(new Blob([image.bytes], { type: 'application/octet-stream' }));
@@ -264,7 +274,7 @@
           diskImages.append(item);
         }
         diskReport.textContent = answer.report;
-        say(plural(answer.images.length, 'disk image', 'disk images') + ' made.');
+        say(done(answer.images.length));
       }
     } catch (error) {
       say('The converter failed: ' + error.message);
@@ -272,9 +282,35 @@
     main.dataset.state = 'idle';
   }
 
+  function makeDiskImages() {
+    return diskWork('Making disk images…', 'disk',
+                    async () => ({ blocks: Number(diskSize.value), twoImg: diskFormat.value === '2mg',
+                                   imageBase: chosen[0].base }),
+                    (made) => made === null ? 'No disk image made.'
+                                            : plural(made, 'disk image', 'disk images') + ' made.');
+  }
+
+  function addToDisk() {
+    const disk = addDisk.files[0];
+    return diskWork('Adding to ' + disk.name + '…', 'add',
+                    async () => ({ disk: await disk.arrayBuffer(), diskName: disk.name, replace: addReplace.checked }),
+                    (made) => made === null ? disk.name + ' is left as it was.'
+                            : made === 0 ? 'Nothing to add: ' + disk.name + ' is left as it was.'
+                                         : 'The libraries are on ' + disk.name + ': download it back.');
+  }
+
+  function enableDiskButtons() {
+    diskMake.disabled = chosen.length === 0;
+    addMake.disabled = chosen.length === 0 || addDisk.files.length === 0;
+  }
+
   diskMake.addEventListener('click', () => {
     busy = busy.then(makeDiskImages);
   });
+  addMake.addEventListener('click', () => {
+    busy = busy.then(addToDisk);
+  });
+  addDisk.addEventListener('change', enableDiskButtons);
 
   input.addEventListener('change', () => {
     const files = Array.from(input.files);

@@ -10,6 +10,10 @@
 //       libraries: [{ dat, nam, datName, base, date }] (nam null without a .NAM)
 //   -> { id, images: [{ name, bytes }], report }    the images and vantrel-disk's report
 //   -> { id, errors }                               vantrel-disk's messages, when none was made
+//   { id, kind: 'add', libraries, disk, diskName, replace }
+//       disk: the bytes of a disk image named diskName, to add the libraries to
+//   -> { id, images, report }    the disk with them (no image when there was nothing to add)
+//   -> { id, errors }            vantrel-disk's messages, when the disk was left as it was
 'use strict';
 
 const core = vantrelCore();
@@ -62,31 +66,29 @@ function stringOut(module, at) {
   return new TextDecoder().decode(module.HEAPU8.slice(at, end));
 }
 
-function makeDisk(module, request) {
+// Runs call with the libraries of the request copied into the core's memory
+// (a table of each of the arguments the core's disk functions take) and
+// with keep, which frees what it is given once call is done; gives
+// vantrel-disk's answer of the disk call gives back.
+function withLibraries(module, request, call) {
   const count = request.libraries.length;
   const owned = [];
   const keep = (at) => { owned.push(at); return at; };
-  const table = (values) => {
-    const at = keep(module._malloc(Math.max(values.length, 1) * 8));
-    return at;
-  };
-  const dats = table(request.libraries), datSizes = table(request.libraries), nams = table(request.libraries);
-  const namSizes = table(request.libraries), datNames = table(request.libraries), bases = table(request.libraries);
-  const dates = table(request.libraries);
+  const table = () => keep(module._malloc(Math.max(count, 1) * 8));
+  const tables = { count, dats: table(), datSizes: table(), nams: table(), namSizes: table(),
+                   datNames: table(), bases: table(), dates: table() };
   request.libraries.forEach((library, i) => {
     const dat = new Uint8Array(library.dat);
-    module.HEAPU32[(dats >> 2) + i] = keep(copyIn(module, dat));
-    module.HEAP32[(datSizes >> 2) + i] = dat.length;
+    module.HEAPU32[(tables.dats >> 2) + i] = keep(copyIn(module, dat));
+    module.HEAP32[(tables.datSizes >> 2) + i] = dat.length;
     const nam = library.nam === null ? null : new Uint8Array(library.nam);
-    module.HEAPU32[(nams >> 2) + i] = nam === null ? 0 : keep(copyIn(module, nam));
-    module.HEAP32[(namSizes >> 2) + i] = nam === null ? 0 : nam.length;
-    module.HEAPU32[(datNames >> 2) + i] = keep(stringIn(module, library.datName));
-    module.HEAPU32[(bases >> 2) + i] = keep(stringIn(module, library.base));
-    module.HEAPF64[(dates >> 3) + i] = library.date;
+    module.HEAPU32[(tables.nams >> 2) + i] = nam === null ? 0 : keep(copyIn(module, nam));
+    module.HEAP32[(tables.namSizes >> 2) + i] = nam === null ? 0 : nam.length;
+    module.HEAPU32[(tables.datNames >> 2) + i] = keep(stringIn(module, library.datName));
+    module.HEAPU32[(tables.bases >> 2) + i] = keep(stringIn(module, library.base));
+    module.HEAPF64[(tables.dates >> 3) + i] = library.date;
   });
-  const imageBase = keep(stringIn(module, request.imageBase));
-  const disk = module._vantrel_web_disk_images(count, dats, datSizes, nams, namSizes, datNames, bases, dates,
-                                                request.blocks, request.twoImg ? 1 : 0, imageBase);
+  const disk = call(tables, keep);
   owned.forEach((at) => module._free(at));
   if (disk === 0)
     return { id: request.id, errors: 'vantrel-disk: there is not enough memory for the images\n' };
@@ -107,6 +109,24 @@ function makeDisk(module, request) {
   return answer;
 }
 
+function makeDisk(module, request) {
+  return withLibraries(module, request, (t, keep) =>
+    module._vantrel_web_disk_images(t.count, t.dats, t.datSizes, t.nams, t.namSizes, t.datNames, t.bases, t.dates,
+                                    request.blocks, request.twoImg ? 1 : 0, keep(stringIn(module, request.imageBase))));
+}
+
+function addToDisk(module, request) {
+  return withLibraries(module, request, (t, keep) => {
+    const image = new Uint8Array(request.disk);
+    const imageAt = keep(copyIn(module, image));
+    if (imageAt === 0)
+      return 0;
+    return module._vantrel_web_add_to_disk(t.count, t.dats, t.datSizes, t.nams, t.namSizes, t.datNames, t.bases,
+                                           t.dates, imageAt, image.length, keep(stringIn(module, request.diskName)),
+                                           request.replace ? 1 : 0);
+  });
+}
+
 core.then((module) => {
   self.postMessage({ kind: 'ready', datBytes: module._vantrel_web_sheet_dat_bytes(),
                      namBytes: module._vantrel_web_sheet_nam_bytes() });
@@ -120,8 +140,8 @@ self.onmessage = (event) => {
     if (request.kind === 'sheet') {
       const answer = drawSheet(module, request);
       self.postMessage(answer, answer.rgba ? [answer.rgba] : []);
-    } else if (request.kind === 'disk') {
-      const answer = makeDisk(module, request);
+    } else if (request.kind === 'disk' || request.kind === 'add') {
+      const answer = request.kind === 'disk' ? makeDisk(module, request) : addToDisk(module, request);
       self.postMessage(answer, answer.images ? answer.images.map((image) => image.bytes) : []);
     } else {
       self.postMessage({ id: request.id, failure: 'the core knows no request "' + request.kind + '"' });

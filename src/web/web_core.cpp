@@ -1,6 +1,7 @@
 // The core's functions for the page, over bytes in the module's memory.
 #include "web/web_core.h"
 
+#include "disk/disk_add.h"
 #include "disk/disk_images.h"
 #include "library/library_reader.h"
 #include "library/name_record.h"
@@ -13,6 +14,7 @@
 #include <vector>
 #include <memory>
 #include <new>
+#include <utility>
 
 struct web_sheet {
     std::unique_ptr<unsigned char[]> pixels;
@@ -117,19 +119,18 @@ int take_message(void* context, int stream, const char* text, std::size_t size)
     return 0;
 }
 
-// Makes the images into disk, or says in disk.errors why not.
-void make_disk_images(int count, const unsigned char* const* dats, const int* dat_sizes,
-                      const unsigned char* const* nams, const int* nam_sizes, const char* const* dat_names,
-                      const char* const* bases, const double* dates, int blocks, int two_img,
-                      const char* image_base, web_disk& disk)
+// The libraries the page handed over, converted as vantrel-disk converts
+// them; false after saying why they cannot all go on a disk.
+bool collect_web_libraries(int count, const unsigned char* const* dats, const int* dat_sizes,
+                           const unsigned char* const* nams, const int* nam_sizes, const char* const* dat_names,
+                           const char* const* bases, const double* dates, console& out,
+                           std::vector<disk_library>& libraries)
 {
-    console out{"vantrel-disk", 0, take_message, &disk};
-    disk.failed = true;
-    if (count < 1 || blocks < 7 || blocks > static_cast<int>(prodos_max_total_blocks)) {
+    if (count < 1) {
         console_note(out, "libraries", "none to put on a disk");
-        return;
+        return false;
     }
-    std::vector<disk_library> libraries(static_cast<std::size_t>(count));
+    libraries.assign(static_cast<std::size_t>(count), disk_library{});
     walk_buffers buffers;
     bool ok = true;
     for (int i = 0; i < count; ++i) {
@@ -144,7 +145,23 @@ void make_disk_images(int count, const unsigned char* const* dats, const int* da
                              library))
             ok = false;
     }
-    if (!ok || !subdirectories_are_distinct(libraries, out))
+    return ok && subdirectories_are_distinct(libraries, out);
+}
+
+// Makes the images into disk, or says in disk.errors why not.
+void make_disk_images(int count, const unsigned char* const* dats, const int* dat_sizes,
+                      const unsigned char* const* nams, const int* nam_sizes, const char* const* dat_names,
+                      const char* const* bases, const double* dates, int blocks, int two_img,
+                      const char* image_base, web_disk& disk)
+{
+    console out{"vantrel-disk", 0, take_message, &disk};
+    disk.failed = true;
+    if (blocks < 7 || blocks > static_cast<int>(prodos_max_total_blocks)) {
+        console_note(out, "libraries", "none to put on a disk");
+        return;
+    }
+    std::vector<disk_library> libraries;
+    if (!collect_web_libraries(count, dats, dat_sizes, nams, nam_sizes, dat_names, bases, dates, out, libraries))
         return;
     volume_plan plan;
     if (plan_disk_images(libraries, static_cast<std::uint32_t>(blocks), plan, out) != 0)
@@ -164,6 +181,34 @@ void make_disk_images(int count, const unsigned char* const* dats, const int* da
             return;
     }
     report_disk_images(libraries, plan, disk.images, out);
+    disk.failed = false;
+}
+
+
+// Adds the libraries to the disk image named disk_name into disk, or says in
+// disk.errors why not.
+void add_to_disk(int count, const unsigned char* const* dats, const int* dat_sizes, const unsigned char* const* nams,
+                 const int* nam_sizes, const char* const* dat_names, const char* const* bases, const double* dates,
+                 const unsigned char* image, double image_size, const char* disk_name, int replace, web_disk& disk)
+{
+    console out{"vantrel-disk", 0, take_message, &disk};
+    disk.failed = true;
+    if (image_size > static_cast<double>(largest_disk_image)) {
+        console_note(out, disk_name, "larger than any ProDOS disk image");
+        return;
+    }
+    std::vector<disk_library> libraries;
+    if (!collect_web_libraries(count, dats, dat_sizes, nams, nam_sizes, dat_names, bases, dates, out, libraries))
+        return;
+    std::vector<unsigned char> file(image, image + static_cast<std::size_t>(image_size));
+    const disk_add_result added = add_to_disk_image(file, disk_name, replace != 0, libraries, out);
+    if (added == disk_add_result::refused)
+        return;
+    if (added == disk_add_result::added) {
+        disk_image& named = disk.images.emplace_back();
+        std::snprintf(named.path.text, sizeof named.path.text, "%s", disk_name);
+        disk.bytes.push_back(std::move(file));
+    }
     disk.failed = false;
 }
 
@@ -219,6 +264,23 @@ const unsigned char* vantrel_web_disk_image_bytes(const web_disk* disk, int i)
 double vantrel_web_disk_image_size(const web_disk* disk, int i)
 {
     return static_cast<double>(disk->bytes[static_cast<std::size_t>(i)].size());
+}
+
+web_disk* vantrel_web_add_to_disk(int count, const unsigned char* const* dats, const int* dat_sizes,
+                                  const unsigned char* const* nams, const int* nam_sizes,
+                                  const char* const* dat_names, const char* const* bases, const double* dates,
+                                  const unsigned char* image, double image_size, const char* disk_name, int replace)
+{
+    std::unique_ptr<web_disk> disk(new (std::nothrow) web_disk);
+    if (disk == nullptr)
+        return nullptr;
+    add_to_disk(count, dats, dat_sizes, nams, nam_sizes, dat_names, bases, dates, image, image_size, disk_name,
+                replace, *disk);
+    if (disk->failed) {
+        disk->images.clear();
+        disk->bytes.clear();
+    }
+    return disk.release();
 }
 
 void vantrel_web_free_disk(web_disk* disk)

@@ -73,6 +73,18 @@ EMSCRIPTEN_KEEPALIVE web_disk* vantrel_web_disk_images(int count, const unsigned
                                                        const char* const* dat_names, const char* const* bases,
                                                        const double* dates, int blocks, int two_img,
                                                        const char* image_base);
+// The libraries added to a disk image that is there, as vantrel-disk
+// --add-to adds them (with --replace when replace is not 0): the libraries
+// as above, the image the image_size bytes at image, named disk_name (its
+// extension tells its kind: .po, .hdv, .2mg, .do, .dsk). The answer is read
+// as above: when the libraries were added, one image, named disk_name, holds
+// the disk with them; none when they had no graphics to add.
+EMSCRIPTEN_KEEPALIVE web_disk* vantrel_web_add_to_disk(int count, const unsigned char* const* dats,
+                                                       const int* dat_sizes, const unsigned char* const* nams,
+                                                       const int* nam_sizes, const char* const* dat_names,
+                                                       const char* const* bases, const double* dates,
+                                                       const unsigned char* image, double image_size,
+                                                       const char* disk_name, int replace);
 EMSCRIPTEN_KEEPALIVE int vantrel_web_disk_failed(const web_disk* disk);
 EMSCRIPTEN_KEEPALIVE const char* vantrel_web_disk_errors(const web_disk* disk);
 EMSCRIPTEN_KEEPALIVE const char* vantrel_web_disk_report(const web_disk* disk);

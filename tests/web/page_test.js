@@ -344,19 +344,22 @@ for (const origin of origins) {
         'button: Choose libraries: each .DAT file with its .NAM file',
         'region: Disk images',
         'button: Make disk images',
+        'button: Disk image (.po, .hdv, .2mg, .do, .dsk)',
+        'button: Add to the disk',
         'region: Contact sheets',
         'region: Contact sheet of SAMPLER.DAT, scrolls with the arrow keys',
         'image: Contact sheet of SAMPLER.DAT: 12 graphics, each with its number, its place on the pages and ' +
           'its MiniPix name',
       ]);
       const focused = [];
-      for (let i = 0; i < 6; ++i) {
+      for (let i = 0; i < 8; ++i) {
         await page.keyboard.press('Tab');
         focused.push(await page.evaluate(() => document.activeElement.id ||
                                                 document.activeElement.getAttribute('aria-label')));
       }
-      assert.deepEqual(focused, ['files', 'disk-size', 'disk-format', 'disk-fixed-date', 'disk-make',
-                                 'Contact sheet of SAMPLER.DAT, scrolls with the arrow keys']);
+      // The button that adds to a disk waits for the disk to be chosen.
+      assert.deepEqual(focused, ['files', 'disk-size', 'disk-format', 'disk-fixed-date', 'disk-make', 'add-disk',
+                                 'add-replace', 'Contact sheet of SAMPLER.DAT, scrolls with the arrow keys']);
       await page.close();
     });
 
@@ -365,17 +368,10 @@ for (const origin of origins) {
     const fullNam = Buffer.concat(Array.from({ length: 300 }, (_, i) =>
       Buffer.from(('PIC' + i).padEnd(16, ' '), 'latin1')));
 
-    // Makes the images of the page's chosen libraries and gives what it shows:
-    // the images' bytes (read through their links), the report, the problems.
-    async function makeImages(page, size, format) {
-      await page.select('#disk-size', size);
-      await page.select('#disk-format', format);
-      if (!(await page.$eval('#disk-fixed-date', (box) => box.checked)))
-        await page.click('#disk-fixed-date');
-      await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
-      await page.focus('#disk-make');
-      await page.keyboard.press('Enter');
-      await page.waitForSelector('main[data-state="idle"]', { timeout: 60000 });
+    // What the page shows of the disk images it made: each image's name and
+    // bytes (read through its link, base64), the report, the problems and the
+    // status.
+    function diskShown(page) {
       return page.evaluate(async () => {
         const images = [];
         for (const link of document.querySelectorAll('#disk-images a')) {
@@ -389,8 +385,23 @@ for (const origin of origins) {
           images,
           report: document.getElementById('disk-report').textContent,
           problems: Array.from(document.querySelectorAll('#problems li')).map((item) => item.textContent),
+          status: document.getElementById('status').textContent,
         };
       });
+    }
+
+    // Makes the images of the page's chosen libraries and gives what it shows:
+    // the images' bytes (read through their links), the report, the problems.
+    async function makeImages(page, size, format) {
+      await page.select('#disk-size', size);
+      await page.select('#disk-format', format);
+      if (!(await page.$eval('#disk-fixed-date', (box) => box.checked)))
+        await page.click('#disk-fixed-date');
+      await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+      await page.focus('#disk-make');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('main[data-state="idle"]', { timeout: 60000 });
+      return diskShown(page);
     }
 
     for (const [size, format, blocks] of [['800k', '2mg', '1600'], ['32m', 'po', '65535']]) {
@@ -414,5 +425,105 @@ for (const origin of origins) {
       });
     }
 
+
+    // Adds the chosen libraries to the disk image at diskPath through the
+    // page and gives what it shows, as makeImages does, and its status.
+    async function addToDisk(page, diskPath, replace) {
+      if (!(await page.$eval('#disk-fixed-date', (box) => box.checked)))
+        await page.click('#disk-fixed-date');
+      if ((await page.$eval('#add-replace', (box) => box.checked)) !== replace)
+        await page.click('#add-replace');
+      const input = await page.$('#add-disk');
+      await input.uploadFile(diskPath);
+      await page.waitForFunction(() => !document.getElementById('add-make').disabled);
+      await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+      await page.focus('#add-make');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('main[data-state="idle"]', { timeout: 60000 });
+      return diskShown(page);
+    }
+
+    // A 140k image in DOS 3.3 sector order from one in ProDOS order: the
+    // halves of block b are DOS sectors {0,13,11,9,7,5,3,1}[b % 8] and
+    // {14,12,10,8,6,4,2,15}[b % 8] of track b / 8 (Apple's ProDOS 8
+    // Technical Reference, the 5.25-inch disk's sector order).
+    function dosOrder(blocks) {
+      const first = [0, 13, 11, 9, 7, 5, 3, 1];
+      const second = [14, 12, 10, 8, 6, 4, 2, 15];
+      const dos = Buffer.alloc(blocks.length);
+      for (let b = 0; b < blocks.length / 512; ++b) {
+        const track = Math.floor(b / 8) * 4096;
+        blocks.copy(dos, track + first[b % 8] * 256, b * 512, b * 512 + 256);
+        blocks.copy(dos, track + second[b % 8] * 256, b * 512 + 256, b * 512 + 512);
+      }
+      return dos;
+    }
+
+    // Startup disks of each kind, made by vantrel-disk with one library on
+    // them (BOOT, the sample's first graphic), and disks it refuses.
+    const startFolder = fs.mkdtempSync(path.join(work, 'start-'));
+    fs.writeFileSync(path.join(startFolder, 'BOOT.DAT'), sampleDat.subarray(0, 572));
+    fs.writeFileSync(path.join(startFolder, 'SAMPLER.DAT'), sampleDat);
+    const native = (args, cwd) => execFileSync(diskProgram, args, {
+      cwd, env: Object.assign({}, process.env, { SOURCE_DATE_EPOCH: fixedEpoch }) });
+    native(['-s', '800k', '-o', 'START.po', 'BOOT'], startFolder);
+    native(['-s', '800k', '-o', 'START.2mg', 'BOOT'], startFolder);
+    native(['-s', '140k', '-o', 'SMALL.po', 'BOOT', 'SAMPLER'], startFolder);
+    const startDisks = {
+      'START.po': fs.readFileSync(path.join(startFolder, 'START.po')),
+      'START.2mg': fs.readFileSync(path.join(startFolder, 'START.2mg')),
+      'START.do': dosOrder(fs.readFileSync(path.join(startFolder, 'SMALL.po'))),
+      'START.hdv': fs.readFileSync(path.join(startFolder, 'START.po')),
+      // ProDOS's volume directory gone: no ProDOS volume.
+      'BLANK.po': Buffer.alloc(819200),
+      // The sample is there already.
+      'TAKEN.dsk': dosOrder(fs.readFileSync(path.join(startFolder, 'SMALL.po'))),
+      'HUGE.po': Buffer.alloc(64 * 1024 * 1024 + 512),
+    };
+
+    const addCases = [
+      { disk: 'START.po', replace: false }, { disk: 'START.2mg', replace: false },
+      { disk: 'START.do', replace: false }, { disk: 'START.hdv', replace: false },
+      { disk: 'BLANK.po', replace: false }, { disk: 'TAKEN.dsk', replace: false },
+      { disk: 'TAKEN.dsk', replace: true }, { disk: 'HUGE.po', replace: false },
+    ];
+    for (const c of addCases) {
+      test('the sample added to ' + c.disk + (c.replace ? ' with --replace' : '') +
+           ' as vantrel-disk --add-to adds it, or refused as it refuses it', async () => {
+        const files = writeFiles({ 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam, [c.disk]: startDisks[c.disk] });
+        const folder = path.dirname(files[0]);
+        const diskPath = files[2];
+        let out = '', err = '', status = 0;
+        try {
+          out = native(['--add-to', c.disk].concat(c.replace ? ['--replace'] : [], ['SAMPLER']), folder)
+            .toString('latin1');
+        } catch (failure) {
+          status = failure.status;
+          out = failure.stdout.toString('latin1');
+          err = failure.stderr.toString('latin1');
+        }
+        // The page gets the disk as it was before vantrel-disk changed it.
+        const [before] = writeFiles({ [c.disk]: startDisks[c.disk] });
+        const { page } = await openPage(origin.url());
+        await choose(page, files.slice(0, 2));
+        const got = await addToDisk(page, before, c.replace);
+        assert.equal(got.report, out);
+        assert.deepEqual(got.problems, err.split('\n').filter((line) => line !== '')
+                                         .map((line) => line.replace(/^vantrel-disk: /, '')));
+        if (status === 0) {
+          assert.equal(got.images.length, 1);
+          assert.equal(got.images[0].name, c.disk);
+          assert.ok(Buffer.from(got.images[0].bytes, 'base64').equals(fs.readFileSync(diskPath)),
+                    c.disk + ' differs from what vantrel-disk --add-to made of it');
+          assert.equal(got.status, 'The libraries are on ' + c.disk + ': download it back.');
+        } else {
+          assert.notEqual(err, '');
+          assert.deepEqual(got.images, [], 'nothing to download');
+          assert.equal(got.status, c.disk + ' is left as it was.');
+          assert.ok(fs.readFileSync(diskPath).equals(startDisks[c.disk]), 'vantrel-disk left it as it was too');
+        }
+        await page.close();
+      });
+    }
   });
 }
