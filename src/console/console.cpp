@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifndef VANTREL_VERSION
+#define VANTREL_VERSION "unknown"
+#endif
+
 shown_name console_shown(const char* name)
 {
     shown_name s;
@@ -54,6 +58,27 @@ void console_line(console& out, const char* text)
 {
     char line[message_size];
     put_output(out, line, made_length(std::snprintf(line, sizeof line, "%s\n", text), sizeof line));
+}
+
+void console_version(console& out)
+{
+    console_print(out, "%s (Vantrel) %s\n", out.program, VANTREL_VERSION);
+}
+
+int console_answer(console_command command, void (*say_help)(console& out), console& out)
+{
+    switch (command) {
+    case console_command::help:
+        say_help(out);
+        return 0;
+    case console_command::version:
+        console_version(out);
+        return 0;
+    case console_command::usage_error:
+    case console_command::run:
+        break;
+    }
+    return 2;
 }
 
 void console_print(console& out, const char* format, ...)

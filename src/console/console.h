@@ -27,6 +27,17 @@ struct console {
 // A line of text and a newline on standard output.
 void console_line(console& out, const char* text);
 
+// What a program's command line asks for before any work.
+enum class console_command { run, help, version, usage_error };
+
+// The version line on standard output: "PROGRAM (Vantrel) VERSION".
+void console_version(console& out);
+
+// Answers a command line that asks for no run: the help through say_help,
+// the version line, or nothing more for a usage error, which has been said.
+// Gives the exit status: 0, or 2 for a usage error.
+int console_answer(console_command command, void (*say_help)(console& out), console& out);
+
 // Formatted text on standard output.
 [[gnu::format(printf, 2, 3)]] void console_print(console& out, const char* format, ...);
 

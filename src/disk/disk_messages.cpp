@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef VANTREL_VERSION
-#define VANTREL_VERSION "unknown"
-#endif
-
 namespace {
 
 constexpr const char* disk_usage_lines[] = {
@@ -46,11 +42,6 @@ void say_disk_help(console& out)
     console_line(out, "  --help     this text");
     console_line(out, "  --version  the program's version");
     console_line(out, "What does not fit one image is spread over IMAGE-1, IMAGE-2, ...");
-}
-
-void say_disk_version(console& out)
-{
-    console_line(out, "vantrel-disk (Vantrel) " VANTREL_VERSION);
 }
 
 void say_disk_unknown_option(console& out, const char* option)

@@ -24,7 +24,6 @@
 
 void say_disk_usage_error(console& out); // the usage, on standard error
 void say_disk_help(console& out);
-void say_disk_version(console& out);
 void say_disk_unknown_option(console& out, const char* option);
 void say_disk_missing_argument(console& out, const char* option);
 void say_disk_bad_size(console& out, const char* size);

@@ -37,7 +37,7 @@ struct disk_options {
     bool replace = false;         // --replace
 };
 
-enum class parsed { run, help, version, usage_error };
+using parsed = console_command;
 
 // Digits only, without sign or spaces: the value of text, while it stays
 // at most limit; false otherwise.
@@ -388,19 +388,11 @@ void note_stale_images(const char* run_image, std::size_t written, console& out)
 int run_vantrel_disk(int argc, char** argv, const disk_environment& environment, console& out)
 {
     disk_options options;
-    switch (parse_options(argc, argv, options, out)) {
-    case parsed::help:
-        say_disk_help(out);
-        return 0;
-    case parsed::version:
-        say_disk_version(out);
-        return 0;
-    case parsed::usage_error:
+    const parsed command = parse_options(argc, argv, options, out);
+    if (command == parsed::usage_error)
         say_disk_usage_error(out);
-        return 2;
-    case parsed::run:
-        break;
-    }
+    if (command != parsed::run)
+        return console_answer(command, say_disk_help, out);
 
     // An empty SOURCE_DATE_EPOCH is taken as unset.
     std::int64_t epoch = 0;

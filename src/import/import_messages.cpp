@@ -5,10 +5,6 @@
 
 #include <cstdio>
 
-#ifndef VANTREL_VERSION
-#define VANTREL_VERSION "unknown"
-#endif
-
 namespace {
 
 const char import_usage_line[] = "usage: vantrel-import [-o LIBRARY] [--append] [--keep-blank] [--fit MODE] "
@@ -52,11 +48,6 @@ void say_import_help(console& out)
     console_line(out, "");
     console_line(out, "Exit status: 0 when every FILE was imported, 1 when any failed (the others are");
     console_line(out, "still imported), 2 for a usage error. An input file is never replaced.");
-}
-
-void say_import_version(console& out)
-{
-    console_line(out, "vantrel-import (Vantrel) " VANTREL_VERSION);
 }
 
 void say_import_graphic(console& out, const char* source, const char* name, long long number, const char* place,

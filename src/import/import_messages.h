@@ -5,7 +5,6 @@
 
 // The help text and the version, on standard output.
 void say_import_help(console& out);
-void say_import_version(console& out);
 
 // A usage error on standard error: "vantrel-import: NAME: reason" (or the
 // reason alone when name is null), then the usage line.

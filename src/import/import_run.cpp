@@ -37,7 +37,7 @@ struct import_options {
     int file_count = 0;
 };
 
-enum class command { import, help, version, usage_error };
+using command = console_command;
 
 bool parse_threshold(const char* text, int& threshold)
 {
@@ -172,7 +172,7 @@ command parse_command_line(int argc, char** argv, import_options& options, conso
     }
     options.files = argv + 1;
     options.file_count = operands;
-    return command::import;
+    return command::run;
 }
 
 // A buffer that grows as bytes are added; released by release().
@@ -1075,18 +1075,9 @@ int output_paths(const import_options& options, console& out, library_paths& pat
 int run_vantrel_import(int argc, char** argv, console& out)
 {
     import_options options;
-    switch (parse_command_line(argc, argv, options, out)) {
-    case command::help:
-        say_import_help(out);
-        return 0;
-    case command::version:
-        say_import_version(out);
-        return 0;
-    case command::usage_error:
-        return exit_usage;
-    case command::import:
-        break;
-    }
+    const command asked = parse_command_line(argc, argv, options, out);
+    if (asked != command::run)
+        return console_answer(asked, say_import_help, out);
     library_paths paths;
     if (output_paths(options, out, paths) != 0)
         return exit_usage;

@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef VANTREL_VERSION
-#define VANTREL_VERSION "unknown"
-#endif
-
 namespace {
 
 const char png_usage_line[] = "usage: vantrel-png [-o OUT.png] [--scale N] FILE...";
@@ -42,11 +38,6 @@ void say_png_help(console& out)
     console_line(out, "");
     console_line(out, "Exit status: 0 when every picture was made, 1 when any input failed, 2 for a");
     console_line(out, "usage error. An input file is never replaced, nor any file but a PNG file.");
-}
-
-void say_png_version(console& out)
-{
-    console_line(out, "vantrel-png (Vantrel) " VANTREL_VERSION);
 }
 
 void say_png_unknown_option(console& out, const char* option)

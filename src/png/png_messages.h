@@ -5,7 +5,6 @@
 
 // The help text and the version, on standard output.
 void say_png_help(console& out);
-void say_png_version(console& out);
 
 // A usage error on standard error: "vantrel-png: NAME: reason" (or the
 // reason alone when name is null), then the usage line.

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int exit_usage = 2;
 constexpr int scale_limit = 8;
 
 struct png_options {
@@ -37,7 +36,7 @@ struct png_options {
 };
 
 // What the command line asks for.
-enum class command { draw, help, version, usage_error };
+using command = console_command;
 
 // Whether text is a whole number from 1 to scale_limit; sets scale.
 bool parse_scale(const char* text, int& scale)
@@ -115,7 +114,7 @@ command parse_command_line(int argc, char** argv, png_options& options, console&
     }
     options.files = argv + 1;
     options.file_count = operands;
-    return command::draw;
+    return command::run;
 }
 
 // The files a run reads, which no picture may replace: every FILE that
@@ -522,18 +521,9 @@ int draw_file(console& out, const png_options& options, const char* file, input_
 int run_vantrel_png(int argc, char** argv, console& out)
 {
     png_options options;
-    switch (parse_command_line(argc, argv, options, out)) {
-    case command::help:
-        say_png_help(out);
-        return 0;
-    case command::version:
-        say_png_version(out);
-        return 0;
-    case command::usage_error:
-        return exit_usage;
-    case command::draw:
-        break;
-    }
+    const command asked = parse_command_line(argc, argv, options, out);
+    if (asked != command::run)
+        return console_answer(asked, say_png_help, out);
 
     // Room for every FILE, and the current input's own files after them.
     const int room = options.file_count + 3;

@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef VANTREL_VERSION
-#define VANTREL_VERSION "unknown"
-#endif
-
 namespace {
 
 constexpr const char* usage_lines[] = {
@@ -43,11 +39,6 @@ void say_help(console& out)
     console_line(out, "  --version  the program's version");
     console_line(out, "Exit status: 0 when everything asked for was made, 1 when something failed, 2");
     console_line(out, "for a usage error.");
-}
-
-void say_version(console& out)
-{
-    console_line(out, "vantrel (Vantrel) " VANTREL_VERSION);
 }
 
 void say_unknown_option(console& out, const char* option)

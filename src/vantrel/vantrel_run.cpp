@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class parsed { run, help, version, usage_error };
+using parsed = console_command;
 
 struct vantrel_options {
     const char* library = nullptr; // the first argument that is no option
@@ -58,18 +58,9 @@ bool ends_in_stray_quote(const char* name)
 int run_vantrel(int argc, char** argv, console& out)
 {
     vantrel_options options;
-    switch (parse_options(argc, argv, options, out)) {
-    case parsed::help:
-        say_help(out);
-        return 0;
-    case parsed::version:
-        say_version(out);
-        return 0;
-    case parsed::usage_error:
-        return 2;
-    case parsed::run:
-        break;
-    }
+    const parsed command = parse_options(argc, argv, options, out);
+    if (command != parsed::run)
+        return console_answer(command, say_help, out);
     say_banner(out);
     if (options.library == nullptr) {
         say_usage(out);
