@@ -14,7 +14,8 @@
 #   add / new over one  the same, the new image replacing a copy of the
 #                       startup disk, so that both are synced
 #
-# Then counts the start-up of vantrel-disk and vantrel-png (--version) in
+# Then, when perf is there, sets the processor time of the two against each
+# other; and counts the start-up of vantrel-disk and vantrel-png (--version) in
 # user-space instructions with callgrind, when valgrind is there (aimed at no
 # more than 200,000).
 #
@@ -50,6 +51,15 @@ paired "add / new" 'cp START.po DISK.po' '"$disk" --add-to DISK.po libraries/L01
 # Both replacing a disk that is there, so that both sync it before the rename.
 paired "add / new over one" 'cp START.po DISK.po' '"$disk" --add-to DISK.po libraries/L01.DAT >/dev/null' \
   'cp START.po NEW.po' '"$disk" -s 800k -o NEW.po libraries/L01.DAT >/dev/null'
+
+# The processor time of the two, apart from the time waiting for the disk
+# (the sync of the disk added to), when perf is there.
+if command -v perf >/dev/null 2>&1; then
+  cpu() { perf stat -x, -e task-clock -r "$runs" --pre "$1" -- "${@:2}" 2>&1 >/dev/null | awk -F, '/task-clock/ { print $1 }'; }
+  add_cpu=$(cpu 'cp START.po DISK.po' "$disk" --add-to DISK.po libraries/L01.DAT)
+  new_cpu=$(cpu 'rm -f NEW.po' "$disk" -s 800k -o NEW.po libraries/L01.DAT)
+  awk -v a="$add_cpu" -v n="$new_cpu" 'BEGIN { printf "add / new, processor time (perf, mean of %d): %.3f (%.2f ms / %.2f ms)\n", '"$runs"', a / n, a, n }'
+fi
 
 if command -v valgrind >/dev/null 2>&1; then
   for program in vantrel-disk vantrel-png; do
