@@ -1,6 +1,13 @@
 // The page: takes the chosen or dropped files, pairs each library's .DAT file
 // with its .NAM file, has the worker draw each library's contact sheet and
 // shows it; says what is wrong with the files that are no library.
+//
+// The page notes its own timings, in milliseconds, where a test or a
+// benchmark reads them and no one sees them: data-ready-ms on main, when the
+// worker had started and the page took files (counted from the page's
+// opening); on each sheet's figure, and on the list of disk images,
+// data-core-ms, the core's call in the worker, and data-total-ms, from
+// reading the files to the sheet drawn or the links made.
 'use strict';
 
 (() => {
@@ -136,10 +143,15 @@
     problems.append(item);
   }
 
-  function showSheet(library, answer) {
+  function milliseconds(value) {
+    return value.toFixed(1);
+  }
+
+  function showSheet(library, answer, begun) {
     const figure = document.createElement('figure');
     figure.className = 'sheet';
     figure.dataset.library = library.dat.name;
+    figure.dataset.coreMs = milliseconds(answer.coreMs);
     const caption = document.createElement('figcaption');
     const names = library.nam === null ? 'no .NAM file, so no MiniPix names'
                                         : 'names from ' + library.nam.name;
@@ -161,9 +173,11 @@
     view.append(canvas);
     figure.append(caption, view);
     sheets.append(figure);
+    figure.dataset.totalMs = milliseconds(performance.now() - begun);
   }
 
   async function drawLibrary(library) {
+    const begun = performance.now();
     let dat;
     let nam = null;
     try {
@@ -187,7 +201,7 @@
     }
     if (nam === null)
       library = Object.assign({}, library, { nam: null });
-    showSheet(library, answer);
+    showSheet(library, answer, begun);
     return true;
   }
 
@@ -229,10 +243,13 @@
     main.dataset.state = 'busy';
     problems.replaceChildren();
     diskImages.replaceChildren();
+    delete diskImages.dataset.coreMs;
+    delete diskImages.dataset.totalMs;
     diskReport.textContent = '';
     downloads.forEach((url) => URL.revokeObjectURL(url));
     downloads = [];
     say('Making disk images…');
+    const begun = performance.now();
     try {
       await started;
       const libraries = [];
@@ -264,6 +281,8 @@
           diskImages.append(item);
         }
         diskReport.textContent = answer.report;
+        diskImages.dataset.coreMs = milliseconds(answer.coreMs);
+        diskImages.dataset.totalMs = milliseconds(performance.now() - begun);
         say(plural(answer.images.length, 'disk image', 'disk images') + ' made.');
       }
     } catch (error) {
@@ -301,6 +320,7 @@
 
   started = startWorker();
   started.then(() => {
+    main.dataset.readyMs = milliseconds(performance.now());
     main.dataset.state = 'idle';
   }, (error) => {
     say('The converter could not start in this browser: ' + error.message);
