@@ -24,12 +24,17 @@ add_executable(vantrel_web
   src/web/web_core.cpp
   src/web/web_platform.cpp)
 target_include_directories(vantrel_web PRIVATE src)
-target_compile_options(vantrel_web PRIVATE ${vantrel_warnings} -fno-exceptions -fno-rtti)
+# Bulk memory: memset and memcpy become WebAssembly's own memory.fill and
+# memory.copy, which the browser runs at its native speed, rather than the C
+# library's loops of single words; every current browser has had them since
+# 2019 or 2020. Filling a contact sheet white and copying its rows is a third
+# of drawing it.
+target_compile_options(vantrel_web PRIVATE ${vantrel_warnings} -fno-exceptions -fno-rtti -mbulk-memory)
 # One script that defines vantrelCore(), a promise of the module, with the
 # WebAssembly inside it as base64; it is run in the page's worker only.
 target_link_options(vantrel_web PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=vantrelCore -sSINGLE_FILE=1 -sENVIRONMENT=worker
-  -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free)
+  -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free -mbulk-memory)
 
 set(web_page ${CMAKE_BINARY_DIR}/vantrel.html)
 set(web_parts
