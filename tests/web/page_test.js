@@ -5,7 +5,6 @@
 // the same library, pixel for pixel. The PNG is decoded by pngjs, whatever
 // its colour type and depth.
 //
-//
 // Last it makes the README's picture of the page and compares it with
 // docs/vantrel-page.png (see the test's comment for how to make it again).
 //
@@ -492,7 +491,7 @@ describe('the README picture of the page', () => {
 
     // Pixel for pixel: with these fonts and Chromium's software drawing the
     // same packages draw the same pixels on every machine, and no tolerance
-    // would tell a changed word from a browser that draws text otherwise
+    // tells a changed digit from a browser that draws text a little otherwise
     // (the README says more).
     const got = PNG.sync.read(made);
     const want = PNG.sync.read(fs.readFileSync(path.join(docs, 'vantrel-page.png')));
