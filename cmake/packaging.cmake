@@ -7,17 +7,23 @@
 #     share/man/man1/vantrel.1               README.md
 #     share/doc/vantrel/README.md            LICENSE
 #     share/doc/vantrel/LICENSE
+#     share/vantrel/vantrel.html             vantrel.html
 #
-# and likewise every other program of vantrel_programs with its manual page. Nothing of the tests or of GoogleTest is installed.
+# and likewise every other program of vantrel_programs with its manual page.
+# vantrel.html comes from the web preset (Emscripten), which this build does
+# not run: VANTREL_WEB_PAGE names the page it made, and without it no page is
+# installed. Nothing of the tests or of GoogleTest is installed.
 include(GNUInstallDirs)
 
 if(WIN32)
   set(vantrel_install_bindir .)
   set(vantrel_install_docdir .)
+  set(vantrel_install_pagedir .)
 else()
   set(vantrel_install_bindir ${CMAKE_INSTALL_BINDIR})
   set(vantrel_install_docdir ${CMAKE_INSTALL_DOCDIR})
   set(vantrel_install_man1dir ${CMAKE_INSTALL_MANDIR}/man1)
+  set(vantrel_install_pagedir ${CMAKE_INSTALL_DATADIR}/vantrel)
 endif()
 
 install(TARGETS ${vantrel_programs} RUNTIME DESTINATION ${vantrel_install_bindir})
@@ -35,6 +41,21 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${vantrel_install_docdir})
+
+# The page, as the web preset made it (build/web/vantrel.html); it is the
+# same file for every platform. A name that reaches no file is an error here
+# rather than a package without its page.
+set(VANTREL_WEB_PAGE "" CACHE FILEPATH
+  "vantrel.html made by the web preset, to install as share/vantrel/vantrel.html; empty installs no page")
+if(VANTREL_WEB_PAGE)
+  if(NOT IS_ABSOLUTE "${VANTREL_WEB_PAGE}" OR NOT EXISTS "${VANTREL_WEB_PAGE}" OR IS_DIRECTORY "${VANTREL_WEB_PAGE}")
+    message(FATAL_ERROR "VANTREL_WEB_PAGE=${VANTREL_WEB_PAGE}: no such file; name by its absolute path the "
+                        "vantrel.html that the web preset made (cmake --build --preset web), or leave it empty")
+  endif()
+  install(FILES ${VANTREL_WEB_PAGE} DESTINATION ${vantrel_install_pagedir} RENAME vantrel.html)
+else()
+  message(STATUS "vantrel.html is not installed: VANTREL_WEB_PAGE names no page made by the web preset")
+endif()
 
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VENDOR "The Vantrel developers")
@@ -64,7 +85,10 @@ else()
 hi-res page images of 8192 bytes, nine graphics to a page, and one MiniPix
 file for each named graphic; vantrel-disk puts whole libraries on ProDOS disk
 images (.po, .hdv, .2mg) for emulators and real machines; vantrel-png draws
-libraries, page images and MiniPix files as PNG pictures.")
+libraries, page images and MiniPix files as PNG pictures.
+.
+/usr/share/vantrel/vantrel.html, opened in a web browser, shows libraries'
+contact sheets and makes their disk images in the page, with no network.")
   find_program(VANTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
   mark_as_advanced(VANTREL_DPKG_SHLIBDEPS)
   if(VANTREL_DPKG_SHLIBDEPS)

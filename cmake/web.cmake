@@ -28,12 +28,17 @@ add_executable(vantrel_web
   src/web/web_core.cpp
   src/web/web_platform.cpp)
 target_include_directories(vantrel_web PRIVATE src)
-target_compile_options(vantrel_web PRIVATE ${vantrel_warnings} -fno-exceptions -fno-rtti)
+# Bulk memory: memset and memcpy become WebAssembly's own memory.fill and
+# memory.copy, which the browser runs at its native speed, rather than the C
+# library's loops of single words; every current browser has had them since
+# 2019 or 2020. Filling a contact sheet white and copying its rows is a third
+# of drawing it.
+target_compile_options(vantrel_web PRIVATE ${vantrel_warnings} -fno-exceptions -fno-rtti -mbulk-memory)
 # One script that defines vantrelCore(), a promise of the module, with the
 # WebAssembly inside it as base64; it is run in the page's worker only.
 target_link_options(vantrel_web PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=vantrelCore -sSINGLE_FILE=1 -sENVIRONMENT=worker
-  -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free)
+  -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free -mbulk-memory)
 
 set(web_page ${CMAKE_BINARY_DIR}/vantrel.html)
 set(web_parts
@@ -62,6 +67,6 @@ if(VANTREL_TESTS)
     COMMAND ${VANTREL_NODE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_test.js
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/web)
   set_tests_properties(web.browser PROPERTIES
-    ENVIRONMENT "VANTREL_HTML=${web_page};VANTREL_PNG=${VANTREL_WEB_PNG_PROGRAM};VANTREL_CHROMIUM=${VANTREL_WEB_CHROMIUM};VANTREL_EXAMPLES=${CMAKE_SOURCE_DIR}/examples"
+    ENVIRONMENT "VANTREL_HTML=${web_page};VANTREL_PNG=${VANTREL_WEB_PNG_PROGRAM};VANTREL_CHROMIUM=${VANTREL_WEB_CHROMIUM};VANTREL_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;VANTREL_DOCS=${CMAKE_SOURCE_DIR}/docs;VANTREL_SCREENSHOT=${CMAKE_BINARY_DIR}/vantrel-page.png"
     TIMEOUT 300)
 endif()

@@ -1,8 +1,11 @@
 # Installs the build in BUILD_DIR into a fresh PREFIX and fails unless exactly
 # the expected files land there, each identical to the file it comes from, and
-# (on Linux) the installed vantrel runs from there.
+# (on Linux) the installed vantrel runs from there. WEB_PAGE names the
+# vantrel.html the build installs (its VANTREL_WEB_PAGE); when it is empty,
+# no page may land.
 #   cmake -DBUILD_DIR=... -DCONFIG=... -DPREFIX=... -DSOURCE_DIR=...
-#         -DLAYOUT=unix|windows -DPROGRAMS=vantrel[,vantrel-disk,...] -P check_install.cmake
+#         -DLAYOUT=unix|windows -DPROGRAMS=vantrel[,vantrel-disk,...] [-DWEB_PAGE=...]
+#         -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" programs "${PROGRAMS}")
 
@@ -23,6 +26,9 @@ if(LAYOUT STREQUAL "windows")
   list(APPEND expected
     "README.md" "${SOURCE_DIR}/README.md"
     "LICENSE" "${SOURCE_DIR}/LICENSE")
+  if(WEB_PAGE)
+    list(APPEND expected "vantrel.html" "${WEB_PAGE}")
+  endif()
 else()
   foreach(program IN LISTS programs)
     list(APPEND expected
@@ -32,6 +38,9 @@ else()
   list(APPEND expected
     "share/doc/vantrel/README.md" "${SOURCE_DIR}/README.md"
     "share/doc/vantrel/LICENSE" "${SOURCE_DIR}/LICENSE")
+  if(WEB_PAGE)
+    list(APPEND expected "share/vantrel/vantrel.html" "${WEB_PAGE}")
+  endif()
 endif()
 
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")

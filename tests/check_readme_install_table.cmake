@@ -1,8 +1,11 @@
 # Installs the build in BUILD_DIR into a fresh PREFIX and fails unless the
 # table under "## Installing" in README lists exactly the files that land
 # there: its first column for LAYOUT unix, its second for LAYOUT windows.
+# NOT_BUILT lists, separated by commas, the files of the table that this
+# build does not make (vantrel.html, without the web preset's page), which
+# must then not land.
 #   cmake -DBUILD_DIR=... -DCONFIG=... -DPREFIX=... -DREADME=... -DLAYOUT=unix|windows
-#         -P check_readme_install_table.cmake
+#         [-DNOT_BUILT=...] -P check_readme_install_table.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${PREFIX}")
@@ -41,6 +44,16 @@ if(NOT listed)
 endif()
 
 set(problems "")
+string(REPLACE "," ";" not_built "${NOT_BUILT}")
+foreach(file IN LISTS not_built)
+  if(NOT file IN_LIST listed)
+    string(APPEND problems "  not built here, and not in the README's table either: ${file}\n")
+  elseif(file IN_LIST installed)
+    string(APPEND problems "  installed, though this build does not make it: ${file}\n")
+  else()
+    list(REMOVE_ITEM listed "${file}")
+  endif()
+endforeach()
 foreach(file IN LISTS installed)
   if(NOT file IN_LIST listed)
     string(APPEND problems "  installed but not in the README's table: ${file}\n")

@@ -3,6 +3,13 @@
 // shows it; says what is wrong with the files that are no library. Makes
 // disk images of the libraries, or adds them to a disk image of the user's,
 // and offers what was made for download.
+//
+// The page notes its own timings, in milliseconds, where a test or a
+// benchmark reads them and no one sees them: data-ready-ms on main, when the
+// worker had started and the page took files (counted from the page's
+// opening); on each sheet's figure, and on the list of disk images,
+// data-core-ms, the core's call in the worker, and data-total-ms, from
+// reading the files to the sheet drawn or the links made.
 'use strict';
 
 (() => {
@@ -141,10 +148,15 @@
     problems.append(item);
   }
 
-  function showSheet(library, answer) {
+  function milliseconds(value) {
+    return value.toFixed(1);
+  }
+
+  function showSheet(library, answer, begun) {
     const figure = document.createElement('figure');
     figure.className = 'sheet';
     figure.dataset.library = library.dat.name;
+    figure.dataset.coreMs = milliseconds(answer.coreMs);
     const caption = document.createElement('figcaption');
     const names = library.nam === null ? 'no .NAM file, so no MiniPix names'
                                         : 'names from ' + library.nam.name;
@@ -166,9 +178,11 @@
     view.append(canvas);
     figure.append(caption, view);
     sheets.append(figure);
+    figure.dataset.totalMs = milliseconds(performance.now() - begun);
   }
 
   async function drawLibrary(library) {
+    const begun = performance.now();
     let dat;
     let nam = null;
     try {
@@ -192,7 +206,7 @@
     }
     if (nam === null)
       library = Object.assign({}, library, { nam: null });
-    showSheet(library, answer);
+    showSheet(library, answer, begun);
     return true;
   }
 
@@ -237,10 +251,13 @@
     main.dataset.state = 'busy';
     problems.replaceChildren();
     diskImages.replaceChildren();
+    delete diskImages.dataset.coreMs;
+    delete diskImages.dataset.totalMs;
     diskReport.textContent = '';
     downloads.forEach((url) => URL.revokeObjectURL(url));
     downloads = [];
     say(doing);
+    const begun = performance.now();
     try {
       await started;
       const libraries = [];
@@ -274,6 +291,8 @@
           diskImages.append(item);
         }
         diskReport.textContent = answer.report;
+        diskImages.dataset.coreMs = milliseconds(answer.coreMs);
+        diskImages.dataset.totalMs = milliseconds(performance.now() - begun);
         say(done(answer.images.length));
       }
     } catch (error) {
@@ -337,6 +356,7 @@
 
   started = startWorker();
   started.then(() => {
+    main.dataset.readyMs = milliseconds(performance.now());
     main.dataset.state = 'idle';
   }, (error) => {
     say('The converter could not start in this browser: ' + error.message);

@@ -4,19 +4,32 @@
 //   { kind: 'ready', datBytes, namBytes }  or  { kind: 'broken', reason }
 // Then it takes one request at a time from the page and answers each:
 //   { id, kind: 'sheet', dat, datFileSize, nam }   (nam null without a .NAM)
-//   -> { id, width, height, rgba, graphics }        rgba: width * height * 4 bytes
+//   -> { id, width, height, rgba, graphics, coreMs } rgba: width * height * 4 bytes
 //   -> { id, failure }                              when the core could not draw it
 //   { id, kind: 'disk', libraries, blocks, twoImg, imageBase }
 //       libraries: [{ dat, nam, datName, base, date }] (nam null without a .NAM)
-//   -> { id, images: [{ name, bytes }], report }    the images and vantrel-disk's report
+//   -> { id, images: [{ name, bytes }], report, coreMs } the images and vantrel-disk's report
 //   -> { id, errors }                               vantrel-disk's messages, when none was made
 //   { id, kind: 'add', libraries, disk, diskName, replace }
 //       disk: the bytes of a disk image named diskName, to add the libraries to
-//   -> { id, images, report }    the disk with them (no image when there was nothing to add)
+//   -> { id, images, report, coreMs } the disk with them (no image when there was nothing to add)
 //   -> { id, errors }            vantrel-disk's messages, when the disk was left as it was
+// coreMs is how long the core's call took (performance.now() around it, and
+// for a disk added to, around copying the disk in), in milliseconds: the
+// figure that bench/page-vs-native.sh sets against the same call in a
+// native build.
 'use strict';
 
 const core = vantrelCore();
+
+// The four bytes R, G, B, A of each grey, as one word in the machine's own
+// byte order, for ImageData.
+const greyToRgba = new Uint32Array(256);
+{
+  const bytes = new Uint8Array(greyToRgba.buffer);
+  for (let grey = 0; grey < 256; ++grey)
+    bytes.set([grey, grey, grey, 255], grey * 4);
+}
 
 // Copies bytes into the core's memory; gives the address, 0 on failure.
 function copyIn(module, bytes) {
@@ -32,9 +45,13 @@ function drawSheet(module, request) {
   const datAt = copyIn(module, dat);
   const namAt = copyIn(module, nam);
   let sheet = 0;
-  if (datAt !== 0 && namAt !== 0)
+  let coreMs = 0;
+  if (datAt !== 0 && namAt !== 0) {
+    const begun = performance.now();
     sheet = module._vantrel_web_sheet(datAt, dat.length, request.datFileSize, namAt, nam.length,
                                       request.nam === null ? 0 : 1);
+    coreMs = performance.now() - begun;
+  }
   module._free(datAt);
   module._free(namAt);
   if (sheet === 0)
@@ -44,14 +61,13 @@ function drawSheet(module, request) {
   const height = module._vantrel_web_sheet_height(sheet);
   const pixels = module._vantrel_web_sheet_pixels(sheet);
   const grey = module.HEAPU8.subarray(pixels, pixels + width * height);
-  const rgba = new Uint8ClampedArray(width * height * 4);
-  for (let i = 0, j = 0; i < grey.length; ++i, j += 4) {
-    rgba[j] = rgba[j + 1] = rgba[j + 2] = grey[i];
-    rgba[j + 3] = 255;
-  }
+  // Each pixel's four bytes written at once: a quarter of the stores.
+  const rgba = new Uint32Array(width * height);
+  for (let i = 0; i < grey.length; ++i)
+    rgba[i] = greyToRgba[grey[i]];
   const graphics = module._vantrel_web_sheet_graphics(sheet);
   module._vantrel_web_free_sheet(sheet);
-  return { id: request.id, width, height, rgba: rgba.buffer, graphics };
+  return { id: request.id, width, height, rgba: rgba.buffer, graphics, coreMs };
 }
 
 // A string into the core's memory, as UTF-8 with its 0 byte.
@@ -88,7 +104,9 @@ function withLibraries(module, request, call) {
     module.HEAPU32[(tables.bases >> 2) + i] = keep(stringIn(module, library.base));
     module.HEAPF64[(tables.dates >> 3) + i] = library.date;
   });
+  const begun = performance.now();
   const disk = call(tables, keep);
+  const coreMs = performance.now() - begun;
   owned.forEach((at) => module._free(at));
   if (disk === 0)
     return { id: request.id, errors: 'vantrel-disk: there is not enough memory for the images\n' };
@@ -103,7 +121,7 @@ function withLibraries(module, request, call) {
       images.push({ name: stringOut(module, module._vantrel_web_disk_image_name(disk, i)),
                     bytes: module.HEAPU8.slice(at, at + size).buffer });
     }
-    answer = { id: request.id, images, report: stringOut(module, module._vantrel_web_disk_report(disk)) };
+    answer = { id: request.id, images, report: stringOut(module, module._vantrel_web_disk_report(disk)), coreMs };
   }
   module._vantrel_web_free_disk(disk);
   return answer;

@@ -5,8 +5,12 @@
 // the same library, pixel for pixel. The PNG is decoded by pngjs, whatever
 // its colour type and depth.
 //
+// Last it makes the README's picture of the page and compares it with
+// docs/vantrel-page.png (see the test's comment for how to make it again).
+//
 //   VANTREL_HTML=build/web/vantrel.html VANTREL_PNG=build/release/bin/vantrel-png \
-//   VANTREL_CHROMIUM=/usr/bin/chromium VANTREL_EXAMPLES=examples node --test page_test.js
+//   VANTREL_CHROMIUM=/usr/bin/chromium VANTREL_EXAMPLES=examples VANTREL_DOCS=docs \
+//   VANTREL_SCREENSHOT=build/web/vantrel-page.png node --test page_test.js
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -30,6 +34,8 @@ const html = setting('VANTREL_HTML');
 const pngProgram = setting('VANTREL_PNG');
 const chromium = setting('VANTREL_CHROMIUM');
 const examples = setting('VANTREL_EXAMPLES');
+const docs = setting('VANTREL_DOCS');
+const screenshot = setting('VANTREL_SCREENSHOT');
 // vantrel-disk, beside vantrel-png, whose images the page's are compared with.
 const diskProgram = path.join(path.dirname(pngProgram), 'vantrel-disk');
 // The page's fixed date, 2000-01-01 00:00 UTC, as SOURCE_DATE_EPOCH.
@@ -125,6 +131,8 @@ before(async () => {
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     userDataDir: profile,
+    // The fonts the page is drawn in: DejaVu alone, whatever else the machine has.
+    env: Object.assign({}, process.env, { FONTCONFIG_FILE: path.join(__dirname, 'fonts.conf') }),
   });
 });
 
@@ -191,6 +199,27 @@ function shown(page, lastRows) {
   }, lastRows || 0);
 }
 
+// The timings the page notes of itself (milliseconds, as text): when it
+// became ready, and the core's and the whole time of each sheet drawn and of
+// the disk images made. Their figures are for bench/page-vs-native.sh; here
+// only that they are there and make sense.
+function timingsShown(page) {
+  return page.evaluate(() => ({
+    ready: document.getElementById('vantrel').dataset.readyMs,
+    sheets: Array.from(document.querySelectorAll('#sheets figure')).map((figure) =>
+      ({ core: figure.dataset.coreMs, total: figure.dataset.totalMs })),
+    disk: { core: document.getElementById('disk-images').dataset.coreMs,
+            total: document.getElementById('disk-images').dataset.totalMs },
+  }));
+}
+
+function assertTiming(timing, what) {
+  assert.match(String(timing.core), /^\d+\.\d$/, what + ': the core\'s time');
+  assert.match(String(timing.total), /^\d+\.\d$/, what + ': the whole time');
+  assert.ok(Number(timing.core) <= Number(timing.total), what + ': the core\'s call is part of the whole: ' +
+            timing.core + ' ms of ' + timing.total + ' ms');
+}
+
 // The last rows of a sheet of vantrel-png's, its size kept.
 function bottomOf(sheet, rows) {
   return { width: sheet.width, height: sheet.height, rgba: sheet.rgba.subarray((sheet.height - rows) * sheet.width * 4) };
@@ -219,6 +248,11 @@ for (const origin of origins) {
       assert.deepEqual(requests.filter((url) => !url.startsWith('blob:') && !url.startsWith('data:')),
                        [origin.url()]);
       assert.deepEqual(errors, []);
+      const timings = await timingsShown(page);
+      assert.ok(Number(timings.ready) > 0, 'the time the page became ready: ' + timings.ready);
+      assert.equal(timings.sheets.length, 1);
+      assertTiming(timings.sheets[0], 'the sheet');
+      assert.equal(timings.disk.core, undefined, 'no disk image was made');
       await page.close();
     });
 
@@ -421,6 +455,7 @@ for (const origin of origins) {
         for (const image of got.images)
           assert.ok(Buffer.from(image.bytes, 'base64').equals(fs.readFileSync(path.join(folder, image.name))),
                     image.name + ' differs from vantrel-disk\'s');
+        assertTiming((await timingsShown(page)).disk, 'the disk images');
         await page.close();
       });
     }
@@ -527,3 +562,67 @@ for (const origin of origins) {
     }
   });
 }
+
+// The page is one file of at most 300 KB (300,000 bytes), the core inside it.
+test('vantrel.html is at most 300,000 bytes', () => {
+  const size = fs.statSync(html).size;
+  assert.ok(size <= 300000, html + ' is ' + size + ' bytes');
+});
+
+// The README's picture of the page, docs/vantrel-page.png: the page opened
+// from disk in a window of 1100 x 900 at one pixel a CSS pixel, in DejaVu
+// Sans (fonts.conf), with the sample library chosen and its 140k image made
+// with the fixed date, the mouse and the focus off every control; the whole
+// page, not only the window. The picture made is written to
+// VANTREL_SCREENSHOT (build/web/vantrel-page.png). When the page has changed,
+// look at that picture and, if it is right, make it the README's:
+//   cp build/web/vantrel-page.png docs/vantrel-page.png
+describe('the README picture of the page', () => {
+  test('docs/vantrel-page.png is the page as it is drawn now', async () => {
+    assert.ok(fs.existsSync('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'),
+              'the picture is drawn in DejaVu Sans: install fonts-dejavu-core');
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1100, height: 900, deviceScaleFactor: 1 });
+    await page.goto('file://' + html);
+    await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+    await choose(page, writeFiles({ 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam }));
+    await page.click('#disk-fixed-date');
+    await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+    await page.click('#disk-make');
+    await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+    assert.equal(await page.$eval('#status', (status) => status.textContent), '1 disk image made.');
+    await page.mouse.move(0, 0);
+    await page.evaluate(async () => {
+      document.activeElement.blur();
+      await document.fonts.ready;
+    });
+    const made = await page.screenshot({ fullPage: true, type: 'png' });
+    fs.writeFileSync(screenshot, made);
+    await page.close();
+
+    // Pixel for pixel: with these fonts and Chromium's software drawing the
+    // same packages draw the same pixels on every machine, and no tolerance
+    // tells a changed digit from a browser that draws text a little otherwise
+    // (the README says more).
+    const got = PNG.sync.read(made);
+    const want = PNG.sync.read(fs.readFileSync(path.join(docs, 'vantrel-page.png')));
+    const stale = 'docs/vantrel-page.png is out of date (drawn by ' + (await browser.version()) + '): look at ' +
+                  screenshot + ' and, if it is right, copy it there';
+    assert.equal(got.width + ' x ' + got.height, want.width + ' x ' + want.height, stale + '; its size differs');
+    let differing = 0;
+    const box = { left: got.width, top: got.height, right: -1, bottom: -1 };
+    for (let i = 0; i < got.data.length; i += 4) {
+      if (got.data.readUInt32BE(i) === want.data.readUInt32BE(i))
+        continue;
+      ++differing;
+      const x = (i / 4) % got.width;
+      const y = Math.floor(i / 4 / got.width);
+      box.left = Math.min(box.left, x);
+      box.right = Math.max(box.right, x);
+      box.top = Math.min(box.top, y);
+      box.bottom = Math.max(box.bottom, y);
+    }
+    assert.equal(differing, 0, stale + '; ' + differing + ' pixels differ, between (' + box.left + ', ' + box.top +
+                 ') and (' + box.right + ', ' + box.bottom + ')');
+  });
+});
