@@ -130,8 +130,16 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION child{};
-    BOOL started = CreateProcessW(program_path(name).wstring().c_str(), wide_command_line.data(), nullptr, nullptr,
-                                  TRUE, 0, nullptr, work.wstring().c_str(), &startup, &child);
+    // Wine now and then fails to start a process with ERROR_INTERNAL_ERROR
+    // when the machine is busy; the child never ran, so it is started again.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        started = CreateProcessW(program_path(name).wstring().c_str(), wide_command_line.data(), nullptr, nullptr,
+                                 TRUE, 0, nullptr, work.wstring().c_str(), &startup, &child);
+        if (started || GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+        Sleep(200);
+    }
     for (auto at = saved.rbegin(); at != saved.rend(); ++at)
         SetEnvironmentVariableA(at->first.c_str(), at->second ? at->second->c_str() : nullptr);
     CloseHandle(in);
