@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// A reader of this file's own: static, so that it stands apart from the one
+// vantrel-import is linked with (which takes more formats) rather than
+// taking its place in this program.
+#define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
