@@ -218,13 +218,67 @@ void levels_to_graphic(const graphic_levels& levels, const fitted_area& area, co
         }
 }
 
-bool is_picture(const unsigned char* bytes, std::size_t size)
+// A PNM header (P5 grey or P6 colour) as stb_image reads it. Its reader
+// takes the numbers into an int digit by digit with no check, so that a
+// header of many digits overflows it, and it does not check that the
+// pixels are there: a file cut short would be decoded from memory never
+// written. The header is walked here as that reader walks it (whitespace
+// and '#' comments skipped, digits read while bytes are left, a 0 taken
+// for each byte past the end), and such files are refused before it sees
+// them.
+namespace {
+
+struct pnm_header {
+    bool numbers_fit = true;
+    int channels = 0;          // 0 when the file is no PNM file
+    int numbers[3] = {};       // width, height, greatest value
+    std::size_t pixels_at = 0; // where the pixels start
+};
+
+// The bytes of pixels that the header says follow it, for a width and
+// height already within the limits.
+long long pnm_pixel_bytes(const pnm_header& header)
 {
-    int width;
-    int height;
-    int channels;
-    return size <= INT_MAX && stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels) != 0;
+    return static_cast<long long>(header.channels) * header.numbers[0] * header.numbers[1] *
+           (header.numbers[2] > 255 ? 2 : 1);
 }
+
+bool is_pnm(const unsigned char* bytes, std::size_t size)
+{
+    return size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6');
+}
+
+pnm_header read_pnm_header(const unsigned char* bytes, std::size_t size)
+{
+    pnm_header header;
+    std::size_t at = 2;
+    const auto next = [&] { return at < size ? bytes[at++] : static_cast<unsigned char>(0); };
+    const auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    unsigned char c = next();
+    for (int& value : header.numbers) {
+        for (;;) {
+            while (at < size && space(c))
+                c = next();
+            if (at >= size || c != '#')
+                break;
+            while (at < size && c != '\n' && c != '\r')
+                c = next();
+        }
+        while (at < size && c >= '0' && c <= '9') {
+            if (value > (INT_MAX - (c - '0')) / 10) {
+                header.numbers_fit = false;
+                return header;
+            }
+            value = value * 10 + (c - '0');
+            c = next();
+        }
+    }
+    header.channels = bytes[1] == '6' ? 3 : 1;
+    header.pixels_at = at;
+    return header;
+}
+
+} // namespace
 
 // Whether a PNG file's chunks each lie whole within its bytes. stb_image
 // grows its buffer to the length a chunk claims before it looks for the
@@ -254,11 +308,24 @@ picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, 
 {
     picture_result result;
     int channels = 0;
+    const pnm_header pnm = is_pnm(bytes, size) ? read_pnm_header(bytes, size) : pnm_header{};
+    if (!pnm.numbers_fit) {
+        result.reason = "a number in its header is too large";
+        result.outcome = picture_outcome::corrupt;
+        return result;
+    }
     if (size > INT_MAX ||
         stbi_info_from_memory(bytes, static_cast<int>(size), &result.width, &result.height, &channels) == 0) {
         // stb_image reads headers of up to 2^24 pixels a side, past
         // which a picture is no picture to it.
         result.outcome = picture_outcome::not_picture;
+        return result;
+    }
+    // stb_image's PNM reader takes a header cut short, or one that says 0,
+    // as a picture of no pixels; there is nothing in it to make a graphic of.
+    if (result.width <= 0 || result.height <= 0) {
+        result.reason = "it has no pixels";
+        result.outcome = picture_outcome::corrupt;
         return result;
     }
     if (result.width > picture_side_limit || result.height > picture_side_limit ||
@@ -274,6 +341,11 @@ picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, 
     }
     if (!png_chunks_fit(bytes, size)) {
         result.reason = "a chunk runs past the end of the file";
+        result.outcome = picture_outcome::corrupt;
+        return result;
+    }
+    if (pnm_pixel_bytes(pnm) > static_cast<long long>(size - pnm.pixels_at)) {
+        result.reason = "its pixels run past the end of the file";
         result.outcome = picture_outcome::corrupt;
         return result;
     }

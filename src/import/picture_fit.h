@@ -74,10 +74,6 @@ struct picture_result {
     const char* reason = ""; // stb_image's reason for a corrupt picture
 };
 
-// Whether bytes hold a picture in a format stb_image reads (by its header
-// alone).
-bool is_picture(const unsigned char* bytes, std::size_t size);
-
 // Decodes the picture in bytes and makes it into record. The size is
 // checked against the limits before anything is decoded (a smaller pixel
 // limit may be given).

@@ -467,6 +467,7 @@ TEST_F(ImportRun, BadInputIsRefusedAndTheRestImported)
     };
     const bad_case cases[] = {
         {"cut.png", good_png.substr(0, 60), {}, "a damaged or truncated picture ("},
+        {"empty.ppm", "P6\n0 0\n255\n", {}, "a damaged or truncated picture (it has no pixels)"},
         {"huge.png", huge_png, {}, "a picture of 16384 x 8192 pixels is too large (at most 16384 pixels a side and "
                                    "67108864 in all)"},
         {"wide.png", wide_png, {}, "a picture of 20000 x 1 pixels is too large (at most 16384 pixels a side and 67108864 in all)"},

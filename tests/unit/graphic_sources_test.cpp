@@ -144,4 +144,88 @@ TEST(PictureFit, APngChunkLongerThanTheFileIsRefusedBeforeDecoding)
     EXPECT_STREQ(result.reason, "a chunk runs past the end of the file");
 }
 
+// A header that gives no pixels, whether cut short or saying 0 outright, is
+// a damaged picture, never a blank graphic. stb_image's PNM reader takes
+// each of these as a picture of 0 pixels a side.
+TEST(PictureFit, APictureOfNoPixelsIsRefused)
+{
+    const std::string headers[] = {"P6", "P5", "P5\n0 52\n255\n", "P5\n88 0\n255\n", "P6\n0 0\n255\n"};
+    for (const std::string& header : headers) {
+        for (fit_mode fit : {fit_mode::none, fit_mode::contain, fit_mode::cover, fit_mode::stretch}) {
+            picture_options options;
+            options.fit = fit;
+            graphic_record record;
+            picture_result result = picture_to_graphic(reinterpret_cast<const unsigned char*>(header.data()),
+                                                       header.size(), options, record);
+            EXPECT_EQ(result.outcome, picture_outcome::corrupt) << header << " fit " << static_cast<int>(fit);
+            EXPECT_STREQ(result.reason, "it has no pixels") << header;
+        }
+    }
+}
+
+// stb_image reads a PNM header's numbers into an int with no check; one that
+// does not fit is refused before it is read, and the greatest that fits is
+// read and then found too large. Leading zeros are no overflow.
+TEST(PictureFit, PnmHeaderNumbersThatOverflowAnIntAreRefused)
+{
+    struct header_case {
+        std::string header;
+        picture_outcome outcome;
+    };
+    const header_case cases[] = {
+        {"P5" + std::string(40, '5'), picture_outcome::corrupt},
+        {"P5\n2147483648 52\n255\n", picture_outcome::corrupt},
+        {"P6\n# a comment\n88 99999999999\n255\n", picture_outcome::corrupt},
+        {"P5\n88 52\n\t4294967296\n", picture_outcome::corrupt},
+        {"P5\n2147483647 52\n255\n", picture_outcome::too_large},
+        {"P5\n88 52 " + std::string(30, '0') + "255\n" + std::string(88 * 52, '\0'), picture_outcome::made},
+    };
+    for (const header_case& c : cases) {
+        picture_options options;
+        graphic_record record;
+        picture_result result =
+            picture_to_graphic(reinterpret_cast<const unsigned char*>(c.header.data()), c.header.size(), options, record);
+        EXPECT_EQ(result.outcome, c.outcome) << c.header;
+        if (c.outcome == picture_outcome::corrupt) {
+            EXPECT_STREQ(result.reason, "a number in its header is too large") << c.header;
+        }
+    }
+}
+
+// A PNM file whose pixels are cut short is damaged: stb_image would decode
+// it from memory it never wrote. Whole, in 8 or 16 bits a sample, it is made.
+TEST(PictureFit, APnmFileCutShortIsRefused)
+{
+    const std::string grey = "P5\n88 52\n255\n";
+    const std::string colour = "P6 88 52 255 ";
+    const std::string deep = "P5\n# 16 bits a sample\n88 52\n65535\n";
+    struct pnm_case {
+        std::string file;
+        picture_outcome outcome;
+    };
+    const pnm_case cases[] = {
+        {grey, picture_outcome::corrupt},
+        {grey + std::string(88 * 52 - 1, '\xff'), picture_outcome::corrupt},
+        {grey + std::string(88 * 52, '\xff'), picture_outcome::made},
+        {colour + std::string(3 * 88 * 52 - 1, '\xff'), picture_outcome::corrupt},
+        {colour + std::string(3 * 88 * 52, '\xff'), picture_outcome::made},
+        {deep + std::string(2 * 88 * 52 - 1, '\xff'), picture_outcome::corrupt},
+        {deep + std::string(2 * 88 * 52, '\xff'), picture_outcome::made},
+    };
+    for (const pnm_case& c : cases) {
+        picture_options options;
+        options.fit = fit_mode::none;
+        graphic_record record;
+        record.fill(0x55);
+        picture_result result =
+            picture_to_graphic(reinterpret_cast<const unsigned char*>(c.file.data()), c.file.size(), options, record);
+        EXPECT_EQ(result.outcome, c.outcome) << c.file.size();
+        if (c.outcome == picture_outcome::corrupt) {
+            EXPECT_STREQ(result.reason, "its pixels run past the end of the file");
+        } else {
+            EXPECT_EQ(record, graphic_record{}) << "white is paper";
+        }
+    }
+}
+
 } // namespace
