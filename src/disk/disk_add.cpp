@@ -58,18 +58,7 @@ void say_refused(console& out, const char* disk, const prodos_add_outcome& outco
 void report(const char* disk, const std::vector<disk_library>& libraries, const prodos_volume_view& volume,
             const prodos_add_outcome& outcome, console& out)
 {
-    for (const disk_library& library : libraries) {
-        if (library.parts.empty())
-            say_disk_no_graphics(out, library.paths.dat);
-        for (const disk_part& part : library.parts) {
-            say_disk_library(out, library.paths.dat, static_cast<int>(part.files.pages.size()),
-                             static_cast<int>(part.files.minipix.size()), part.subdirectory,
-                             part.renamed ? part.given : nullptr);
-            for (const collected_minipix& m : part.files.minipix)
-                if (std::strcmp(m.given, m.name) != 0)
-                    say_disk_renamed(out, m.given, m.name);
-        }
-    }
+    report_disk_libraries(libraries, out);
     console_print(out, "%s: volume %s, %lu of %lu blocks used\n", console_shown(disk).text, volume.name.c_str(),
                   static_cast<unsigned long>(outcome.blocks_used), static_cast<unsigned long>(volume.total_blocks));
     std::size_t d = 0;

@@ -105,8 +105,7 @@ int write_disk_image(const volume_plan& plan, int v, const std::vector<disk_libr
     return -2;
 }
 
-void report_disk_images(const std::vector<disk_library>& libraries, const volume_plan& plan,
-                        const std::vector<disk_image>& images, console& out)
+void report_disk_libraries(const std::vector<disk_library>& libraries, console& out)
 {
     for (const disk_library& library : libraries) {
         if (library.parts.empty())
@@ -124,6 +123,12 @@ void report_disk_images(const std::vector<disk_library>& libraries, const volume
             before += part.files.graphics;
         }
     }
+}
+
+void report_disk_images(const std::vector<disk_library>& libraries, const volume_plan& plan,
+                        const std::vector<disk_image>& images, console& out)
+{
+    report_disk_libraries(libraries, out);
     for (std::size_t v = 0; v < images.size(); ++v) {
         const disk_image& image = images[v];
         say_disk_image(out, image.path.text, image.bytes, image.volume, image.renamed ? image.given : nullptr,

@@ -61,7 +61,11 @@ int write_disk_image(const volume_plan& plan, int v, const std::vector<disk_libr
                      image_format format, std::vector<disk_image>& images, disk_image_memory& memory,
                      prodos_byte_sink& sink, console& out);
 
-// The report of the run on standard output: a line for each part of each
-// library and its renamed and replaced files, then each image and its sets.
+// The libraries' lines of a report on standard output: a line for each part
+// of each library, then its renamed and replaced files.
+void report_disk_libraries(const std::vector<disk_library>& libraries, console& out);
+
+// The report of the run on standard output: the libraries' lines, then each
+// image and its sets.
 void report_disk_images(const std::vector<disk_library>& libraries, const volume_plan& plan,
                         const std::vector<disk_image>& images, console& out);

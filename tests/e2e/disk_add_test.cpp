@@ -185,6 +185,39 @@ TEST_F(DiskAddRun, AddsALibraryToADiskVantrelDiskMade)
     }
 }
 
+// The report of --add-to lists the files renamed to fit ProDOS and those
+// that replace an earlier graphic of their name, as a new image's does; the
+// volume holds just the later graphic.
+TEST_F(DiskAddRun, ReportsRenamedAndReplacedFilesAsANewImageDoes)
+{
+    put_library("ART", graphics(1, 1), names({"HEART"}));
+    ASSERT_EQ(disk({"-s", "800k", "-o", "DISK.po", "ART"}).status, 0);
+    put_library("DUP", graphics(30, 4), names({"2CATS", "HEART", "STAR", "HEART"}));
+    const std::map<std::string, bytes> dup = directory_output("DUP");
+    const std::string library_lines = "DUP.DAT: 1 page, 3 MiniPix files in DUP\n"
+                                      "  2CATS renamed X2CATS\n"
+                                      "  HEART: graphic 4, replacing graphic 2\n";
+
+    run_result r = disk({"--add-to", "DISK.po", "DUP"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, console(library_lines).size()), console(library_lines));
+    EXPECT_NE(r.out.find(console("  DUP: SET.A, added\n")), std::string::npos) << r.out;
+
+    run_result fresh = disk({"-o", "NEW.po", "DUP"});
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.out.substr(0, console(library_lines).size()), console(library_lines));
+
+    const prodos_volume_tree volume = sound_volume(read_file(work / "DISK.po"), "DISK.po");
+    std::map<std::string, bytes> expected = dup;
+    expected["X2CATS"] = expected["2CATS"];
+    expected.erase("2CATS");
+    expect_directory_output(volume, "DUP", expected, "DISK.po");
+    const prodos_image_file* heart = find_prodos_file(volume, "DUP/HEART");
+    ASSERT_NE(heart, nullptr);
+    EXPECT_TRUE(heart->data == minipix_of(graphic(33))) << "the later HEART, graphic 4";
+}
+
 // A 2IMG file around the blocks, with a comment after them.
 bytes two_img_of(const bytes& blocks, const std::string& comment)
 {
