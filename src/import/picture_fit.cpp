@@ -243,14 +243,11 @@ long long pnm_pixel_bytes(const pnm_header& header)
            (header.numbers[2] > 255 ? 2 : 1);
 }
 
-bool is_pnm(const unsigned char* bytes, std::size_t size)
-{
-    return size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6');
-}
-
 pnm_header read_pnm_header(const unsigned char* bytes, std::size_t size)
 {
     pnm_header header;
+    if (size < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6'))
+        return header; // no PNM file that stb_image reads: nothing to check
     std::size_t at = 2;
     const auto next = [&] { return at < size ? bytes[at++] : static_cast<unsigned char>(0); };
     const auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -308,7 +305,7 @@ picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, 
 {
     picture_result result;
     int channels = 0;
-    const pnm_header pnm = is_pnm(bytes, size) ? read_pnm_header(bytes, size) : pnm_header{};
+    const pnm_header pnm = read_pnm_header(bytes, size);
     if (!pnm.numbers_fit) {
         result.reason = "a number in its header is too large";
         result.outcome = picture_outcome::corrupt;

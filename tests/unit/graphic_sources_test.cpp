@@ -144,6 +144,11 @@ TEST(PictureFit, APngChunkLongerThanTheFileIsRefusedBeforeDecoding)
     EXPECT_STREQ(result.reason, "a chunk runs past the end of the file");
 }
 
+picture_result picture_of(const std::string& file, const picture_options& options, graphic_record& record)
+{
+    return picture_to_graphic(reinterpret_cast<const unsigned char*>(file.data()), file.size(), options, record);
+}
+
 // A header that gives no pixels, whether cut short or saying 0 outright, is
 // a damaged picture, never a blank graphic. stb_image's PNM reader takes
 // each of these as a picture of 0 pixels a side.
@@ -155,8 +160,7 @@ TEST(PictureFit, APictureOfNoPixelsIsRefused)
             picture_options options;
             options.fit = fit;
             graphic_record record;
-            picture_result result = picture_to_graphic(reinterpret_cast<const unsigned char*>(header.data()),
-                                                       header.size(), options, record);
+            picture_result result = picture_of(header, options, record);
             EXPECT_EQ(result.outcome, picture_outcome::corrupt) << header << " fit " << static_cast<int>(fit);
             EXPECT_STREQ(result.reason, "it has no pixels") << header;
         }
@@ -183,8 +187,7 @@ TEST(PictureFit, PnmHeaderNumbersThatOverflowAnIntAreRefused)
     for (const header_case& c : cases) {
         picture_options options;
         graphic_record record;
-        picture_result result =
-            picture_to_graphic(reinterpret_cast<const unsigned char*>(c.header.data()), c.header.size(), options, record);
+        picture_result result = picture_of(c.header, options, record);
         EXPECT_EQ(result.outcome, c.outcome) << c.header;
         if (c.outcome == picture_outcome::corrupt) {
             EXPECT_STREQ(result.reason, "a number in its header is too large") << c.header;
@@ -217,8 +220,7 @@ TEST(PictureFit, APnmFileCutShortIsRefused)
         options.fit = fit_mode::none;
         graphic_record record;
         record.fill(0x55);
-        picture_result result =
-            picture_to_graphic(reinterpret_cast<const unsigned char*>(c.file.data()), c.file.size(), options, record);
+        picture_result result = picture_of(c.file, options, record);
         EXPECT_EQ(result.outcome, c.outcome) << c.file.size();
         if (c.outcome == picture_outcome::corrupt) {
             EXPECT_STREQ(result.reason, "its pixels run past the end of the file");
