@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The README's performance figures, all of them from one run of the
-# benchmarks: compare-with-baseline.sh, compare-png-with-vantrel.sh,
-# import-vs-vantrel.sh, disk-vs-dd.sh and, when the web preset is built,
-# page-vs-native.sh. Prints the README's block of figures, with the commit
-# and the machine they were measured on; with --readme, puts it into
-# README.md in place of the block between its markers. Run it before each
-# release of figures; the figures in the README are never typed by hand.
+# The performance figures of the docs (docs/building.md, under Speed), all
+# of them from one run of the benchmarks: compare-with-baseline.sh,
+# compare-png-with-vantrel.sh, import-vs-vantrel.sh, disk-vs-dd.sh and, when
+# the web preset is built, page-vs-native.sh. Prints the block of figures,
+# with the commit and the machine they were measured on; with --readme, puts
+# it into docs/building.md in place of the block between its markers. Run it
+# before each release of figures; the figures in the docs are never typed by
+# hand.
 #
 #   bench/figures.sh [--readme] [BUILD_DIR [RUNS [WEB_BUILD]]]
 #       (default build/bench, 21, build/web)
@@ -158,15 +159,15 @@ if ! $into_readme; then
   block
   exit 0
 fi
-readme=$source_dir/README.md
+readme=$source_dir/docs/building.md
 block >"$work/block.md"
 awk -v begin="$begin_marker" -v end="$end_marker" -v block="$work/block.md" '
   $0 == begin { while ((getline line < block) > 0) print line; skipping = 1; found = 1; next }
   $0 == end { skipping = 0; next }
   !skipping { print }
-  END { if (!found) exit 1 }' "$readme" >"$work/README.md" || {
-  echo "figures.sh: README.md has no line $begin_marker" >&2
+  END { if (!found) exit 1 }' "$readme" >"$work/building.md" || {
+  echo "figures.sh: docs/building.md has no line $begin_marker" >&2
   exit 1
 }
-cp "$work/README.md" "$readme"
-echo "figures.sh: README.md's figures made again" >&2
+cp "$work/building.md" "$readme"
+echo "figures.sh: docs/building.md's figures made again" >&2

@@ -5,9 +5,11 @@
 #   Linux (prefix /usr in the package)     Windows (the zip's top folder)
 #     bin/vantrel                            vantrel.exe
 #     share/man/man1/vantrel.1               README.md
-#     share/doc/vantrel/README.md            LICENSE
+#     share/doc/vantrel/README.md            docs/*.md, docs/*.png
+#     share/doc/vantrel/docs/*.md            LICENSE
+#     share/doc/vantrel/docs/*.png           vantrel.html
 #     share/doc/vantrel/LICENSE
-#     share/vantrel/vantrel.html             vantrel.html
+#     share/vantrel/vantrel.html
 #
 # and likewise every other program of vantrel_programs with its manual page.
 # vantrel.html comes from the web preset (Emscripten), which this build does
@@ -41,6 +43,11 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${vantrel_install_docdir})
+# The pages the README links to, and the pictures they show, in docs/ beside
+# it as in the checkout, so that its links and theirs hold where it is
+# installed.
+file(GLOB vantrel_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${vantrel_doc_pages} DESTINATION ${vantrel_install_docdir}/docs)
 
 # The page, as the web preset made it (build/web/vantrel.html); it is the
 # same file for every platform. A name that reaches no file is an error here

@@ -1,5 +1,5 @@
 # Fails unless PROGRAM imports exactly KERNEL32.dll and msvcrt.dll, the DLLs
-# that every Windows has (and README.md names), so that it runs with no
+# that every Windows has (and docs/building.md names), so that it runs with no
 # compiler runtime DLLs beside it.
 #   cmake -DOBJDUMP=... -DPROGRAM=... -P check_imports.cmake
 cmake_minimum_required(VERSION 3.25)

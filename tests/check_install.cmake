@@ -17,6 +17,14 @@ if(failed)
   message(FATAL_ERROR "cmake --install failed:\n${log}")
 endif()
 
+# The pages the README links to and the pictures they show, installed in
+# docs/ beside it.
+set(doc_pages
+  docs/browser.md docs/building.md docs/converting.md docs/disks.md docs/formats.md docs/importing.md
+  docs/installing.md docs/layout.md docs/messages.md docs/reliability.md docs/vantrel-png.md
+  docs/sampler.png docs/sampler-booklet.png docs/sampler-set-a.png docs/sampler-set-a-colour.png
+  docs/vantrel-page.png)
+
 # Where each file must land, and the file it must be a copy of.
 set(expected)
 if(LAYOUT STREQUAL "windows")
@@ -26,6 +34,9 @@ if(LAYOUT STREQUAL "windows")
   list(APPEND expected
     "README.md" "${SOURCE_DIR}/README.md"
     "LICENSE" "${SOURCE_DIR}/LICENSE")
+  foreach(page IN LISTS doc_pages)
+    list(APPEND expected "${page}" "${SOURCE_DIR}/${page}")
+  endforeach()
   if(WEB_PAGE)
     list(APPEND expected "vantrel.html" "${WEB_PAGE}")
   endif()
@@ -38,6 +49,9 @@ else()
   list(APPEND expected
     "share/doc/vantrel/README.md" "${SOURCE_DIR}/README.md"
     "share/doc/vantrel/LICENSE" "${SOURCE_DIR}/LICENSE")
+  foreach(page IN LISTS doc_pages)
+    list(APPEND expected "share/doc/vantrel/${page}" "${SOURCE_DIR}/${page}")
+  endforeach()
   if(WEB_PAGE)
     list(APPEND expected "share/vantrel/vantrel.html" "${WEB_PAGE}")
   endif()

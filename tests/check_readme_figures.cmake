@@ -1,8 +1,8 @@
-# Fails unless README's performance figures are a block that bench/figures.sh
-# printed: between its two markers, a line naming the commit (a full hash)
+# Fails unless the performance figures of the docs page PAGE (docs/building.md,
+# which the README points to) are a block that bench/figures.sh printed: between its two markers, a line naming the commit (a full hash)
 # and the machine, the table's head, and then one row for each row the
 # script makes, in its order, with the same words; nothing is timed here.
-#   cmake -DREADME=... -DSCRIPT=... -P check_readme_figures.cmake
+#   cmake -DPAGE=... -DSCRIPT=... -P check_readme_figures.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(begin_marker "<!-- bench/figures.sh: begin -->")
@@ -22,7 +22,7 @@ if(expected_count EQUAL 0)
   message(FATAL_ERROR "${SCRIPT}: no rows found")
 endif()
 
-file(STRINGS "${README}" lines ENCODING UTF-8)
+file(STRINGS "${PAGE}" lines ENCODING UTF-8)
 set(state before)
 set(found "")
 set(problems "")
@@ -52,7 +52,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 if(state STREQUAL before)
-  message(FATAL_ERROR "${README}: no line ${begin_marker}: run bench/figures.sh --readme")
+  message(FATAL_ERROR "${PAGE}: no line ${begin_marker}: run bench/figures.sh --readme")
 endif()
 if(NOT state STREQUAL after)
   string(APPEND problems "\n  no line ${end_marker} after the block")
@@ -60,8 +60,8 @@ endif()
 if(NOT found STREQUAL expected)
   string(REPLACE ";" "\n    " expected_text "${expected}")
   string(REPLACE ";" "\n    " found_text "${found}")
-  string(APPEND problems "\n  the rows are not the script's: it makes\n    ${expected_text}\n  the README has\n    ${found_text}")
+  string(APPEND problems "\n  the rows are not the script's: it makes\n    ${expected_text}\n  the page has\n    ${found_text}")
 endif()
 if(problems)
-  message(FATAL_ERROR "${README}: the performance figures are not bench/figures.sh's block (make them with bench/figures.sh --readme):${problems}")
+  message(FATAL_ERROR "${PAGE}: the performance figures are not bench/figures.sh's block (make them with bench/figures.sh --readme):${problems}")
 endif()

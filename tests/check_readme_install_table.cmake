@@ -1,10 +1,11 @@
 # Installs the build in BUILD_DIR into a fresh PREFIX and fails unless the
-# table under "## Installing" in README lists exactly the files that land
-# there: its first column for LAYOUT unix, its second for LAYOUT windows.
+# table under the heading "Installing" of the docs page PAGE
+# (docs/installing.md, which the README points to) lists exactly the files
+# that land there: its first column for LAYOUT unix, its second for LAYOUT windows.
 # NOT_BUILT lists, separated by commas, the files of the table that this
 # build does not make (vantrel.html, without the web preset's page), which
 # must then not land.
-#   cmake -DBUILD_DIR=... -DCONFIG=... -DPREFIX=... -DREADME=... -DLAYOUT=unix|windows
+#   cmake -DBUILD_DIR=... -DCONFIG=... -DPREFIX=... -DPAGE=... -DLAYOUT=unix|windows
 #         [-DNOT_BUILT=...] -P check_readme_install_table.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,12 +19,12 @@ endif()
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
 
 # The section's table rows: "| `bin/vantrel` | `vantrel.exe` | what it is |".
-file(STRINGS "${README}" lines ENCODING UTF-8)
+file(STRINGS "${PAGE}" lines ENCODING UTF-8)
 set(in_section FALSE)
 set(listed "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^## ")
-    if(line STREQUAL "## Installing")
+  if(line MATCHES "^#+ ")
+    if(line MATCHES "^#+ Installing$")
       set(in_section TRUE)
     else()
       set(in_section FALSE)
@@ -40,14 +41,14 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 if(NOT listed)
-  message(FATAL_ERROR "${README}: no table of installed files under \"## Installing\"")
+  message(FATAL_ERROR "${PAGE}: no table of installed files under \"Installing\"")
 endif()
 
 set(problems "")
 string(REPLACE "," ";" not_built "${NOT_BUILT}")
 foreach(file IN LISTS not_built)
   if(NOT file IN_LIST listed)
-    string(APPEND problems "  not built here, and not in the README's table either: ${file}\n")
+    string(APPEND problems "  not built here, and not in the table either: ${file}\n")
   elseif(file IN_LIST installed)
     string(APPEND problems "  installed, though this build does not make it: ${file}\n")
   else()
@@ -56,15 +57,15 @@ foreach(file IN LISTS not_built)
 endforeach()
 foreach(file IN LISTS installed)
   if(NOT file IN_LIST listed)
-    string(APPEND problems "  installed but not in the README's table: ${file}\n")
+    string(APPEND problems "  installed but not in the table: ${file}\n")
   endif()
 endforeach()
 foreach(file IN LISTS listed)
   if(NOT file IN_LIST installed)
-    string(APPEND problems "  in the README's table but not installed: ${file}\n")
+    string(APPEND problems "  in the table but not installed: ${file}\n")
   endif()
 endforeach()
 if(problems)
   message(FATAL_ERROR "installed into ${PREFIX}:\n${problems}")
 endif()
-message(STATUS "the README lists every installed file: ${listed}")
+message(STATUS "${PAGE} lists every installed file: ${listed}")

@@ -147,7 +147,7 @@ int import_disk_piece(import_state& state, const char* file, const opened_disk_i
         }
         page_image page;
         std::memcpy(page.data(), data.data(), page.size());
-        if (import_page(state, source.c_str(), name, page, contents, s == last) != 0)
+        if (import_page(state, source.c_str(), name, page, contents, s == last, false) != 0)
             return -1;
     }
     return 0;
@@ -207,7 +207,7 @@ int import_loose_directory(import_state& state, const char* file, const opened_d
         }
         page_image page{};
         std::memcpy(page.data(), data.data(), data.size() < page.size() ? data.size() : page.size());
-        if (import_page(state, source.c_str(), upper_case(entry.name).c_str(), page, contents, true) != 0)
+        if (import_page(state, source.c_str(), upper_case(entry.name).c_str(), page, contents, true, false) != 0)
             failed = -1;
     }
     for (std::size_t g = 0; g < graphics.size(); ++g) {

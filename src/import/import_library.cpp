@@ -172,6 +172,17 @@ void add_graphic(import_state& state, const char* source, const graphic_record& 
     say_import_graphic(*state.out, source, shown.text, state.graphics, place, renamed_from, same_as);
 }
 
+void add_unnamed_graphic(import_state& state, const char* source, const graphic_record& record)
+{
+    state.dat.insert(state.dat.end(), record.begin(), record.end());
+    state.nam.insert(state.nam.end(), name_record_size, 0);
+    char place[4];
+    graphic_place_of(state.graphics, place);
+    ++state.graphics;
+    ++state.added;
+    say_import_unnamed(*state.out, source, state.graphics, place);
+}
+
 void add_named_graphic(import_state& state, const char* source, const graphic_record& record, const char* found)
 {
     name_record name;

@@ -21,6 +21,14 @@ void say_import_graphic(console& out, const char* source, const char* name, long
     console_line(out, line);
 }
 
+void say_import_unnamed(console& out, const char* source, long long number, const char* place)
+{
+    char line[platform_path_size + 128];
+    std::snprintf(line, sizeof line, "%s: graphic %lld (%s) left unnamed: no MiniPix file beside its page holds it",
+                  console_shown(source).text, number, place);
+    console_line(out, line);
+}
+
 void say_import_blank_left_out(console& out, const char* source)
 {
     char line[platform_path_size + 64];

@@ -13,6 +13,12 @@
 void say_import_graphic(console& out, const char* source, const char* name, long long number, const char* place,
                         const char* renamed_from, long long same_as);
 
+// A graphic of a directory vantrel made that no MiniPix file there holds,
+// given the empty name:
+//   "ART/SET.A place 3: graphic 3 (A3) left unnamed: no MiniPix file beside
+//   its page holds it"
+void say_import_unnamed(console& out, const char* source, long long number, const char* place);
+
 // An all-paper place of a page, left out.
 void say_import_blank_left_out(console& out, const char* source);
 

@@ -132,7 +132,7 @@ void sort_minipix(directory_contents& contents)
 }
 
 int import_page(import_state& state, const char* file, const char* page_name, const page_image& page,
-                directory_contents& contents, bool last)
+                directory_contents& contents, bool last, bool unmatched_unnamed)
 {
     const bool six = std::strcmp(page_name, "SET.X") == 0 || std::strcmp(page_name, "SET.Y") == 0;
     page_contents found;
@@ -155,6 +155,8 @@ int import_page(import_state& state, const char* file, const char* page_name, co
         const minipix_entry* named = matching_minipix(contents, found.records[p]);
         if (named != nullptr) {
             add_named_graphic(state, source, found.records[p], named->name);
+        } else if (unmatched_unnamed) {
+            add_unnamed_graphic(state, source, found.records[p]);
         } else {
             char place_name[path_buffer_size + 8];
             std::snprintf(place_name, sizeof place_name, "%s.%d", page_name, p + 1);
@@ -179,7 +181,7 @@ int import_page_file(import_state& state, const char* file, const std::vector<un
         return -1;
     char page_name[path_buffer_size];
     graphic_name_of(file, page_name);
-    return import_page(state, file, page_name, page, contents, true);
+    return import_page(state, file, page_name, page, contents, true, false);
 }
 
 int import_directory(import_state& state, const char* dir)
@@ -209,7 +211,7 @@ int import_directory(import_state& state, const char* dir)
             return -1;
         }
         page_image page;
-        if (read_page_file(state, path, page) != 0 || import_page(state, path, name, page, contents, s == last) != 0)
+        if (read_page_file(state, path, page) != 0 || import_page(state, path, name, page, contents, s == last, true) != 0)
             return -1;
     }
     return 0;

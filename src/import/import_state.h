@@ -40,6 +40,11 @@ void add_graphic(import_state& state, const char* source, const graphic_record& 
 // Adds a graphic named from text found with it (a file name, --name).
 void add_named_graphic(import_state& state, const char* source, const graphic_record& record, const char* found);
 
+// Adds a graphic of a directory vantrel made that no MiniPix file there
+// holds, with the empty name, from which vantrel makes no MiniPix file
+// either, and says so.
+void add_unnamed_graphic(import_state& state, const char* source, const graphic_record& record);
+
 // The directory part of a path ("." when it has none).
 void directory_of(const char* path, char (&dir)[path_buffer_size]);
 
@@ -90,9 +95,11 @@ void sort_minipix(directory_contents& contents);
 // The graphics of a page image, named from the MiniPix files in contents;
 // page_name is its file name without a directory ("SET.X" holds six).
 // last: the places after its last drawn one are where a short library
-// ended, and are left out.
+// ended, and are left out. A graphic no MiniPix file holds is named after
+// its place (SET.A.3), or, when unmatched_unnamed, left unnamed: in a
+// directory vantrel made, it is one vantrel made no MiniPix file of.
 int import_page(import_state& state, const char* file, const char* page_name, const page_image& page,
-                directory_contents& contents, bool last);
+                directory_contents& contents, bool last, bool unmatched_unnamed);
 
 // ---- Each kind of FILE ----
 

@@ -44,7 +44,7 @@
 // in a note. A sheet of that many is 1728 x 17030 pixels.
 constexpr int sheet_record_limit = 1000;
 
-// The parts of a sheet's layout the tests and the README speak of.
+// The parts of a sheet's layout the tests and docs/vantrel-png.md speak of.
 constexpr int sheet_width = 1728;
 constexpr int sheet_margin = 8;
 constexpr int sheet_columns = 9;

@@ -213,18 +213,76 @@ TEST_F(ImportRun, VantrelDirectoryGivesTheLibraryBack)
         EXPECT_EQ(read_file(work / "BACK.DAT"), dat.substr(0, kept * 572));
         const bytes back_nam = read_file(work / "BACK.NAM");
         ASSERT_EQ(back_nam.size(), kept * 16);
-        if (c.names) {
-            // vantrel makes exactly the same files from the library back.
-            fs::rename(work / "ART", work / "FIRST");
-            ASSERT_EQ(run({"BACK"}).status, 0);
-            EXPECT_EQ(tree(work / "BACK"), tree(work / "FIRST"));
-        } else {
-            for (std::size_t i = 0; i < kept; ++i) {
-                std::string place = "SET." + std::string(1, set_letters[i / 9]) + "." + std::to_string(i % 9 + 1);
-                EXPECT_EQ(back_nam.substr(i * 16, 16), name_record(place)) << "graphic " << i + 1;
-            }
+        // Without MiniPix files beside the pages the graphics are left
+        // unnamed, so that vantrel makes none from the library back either.
+        if (!c.names) {
+            EXPECT_EQ(back_nam, bytes(kept * 16, '\0'));
         }
+        // vantrel makes exactly the same files from the library back.
+        fs::rename(work / "ART", work / "FIRST");
+        ASSERT_EQ(run({"BACK"}).status, 0);
+        EXPECT_EQ(tree(work / "BACK"), tree(work / "FIRST"));
     }
+}
+
+TEST_F(ImportRun, DirectoryGraphicsWithoutMiniPixFilesAreLeftUnnamed)
+{
+    // Graphics vantrel makes no MiniPix file of, or whose file a later one
+    // replaces: an empty name, a page's name, a name with nothing left of
+    // it, and the first of two graphics named GRADIENT.
+    const char* const names[] = {"HEART", "", "set a", "Gradient", "STAR", "!!!", "gradient", "MOON", "Big Cat",
+                                 "SUN", "", "LAST"};
+    bytes dat;
+    bytes nam;
+    for (int i = 0; i < 12; ++i) {
+        dat += graphic(i);
+        nam += name_record(names[i]);
+    }
+    put("ART.DAT", dat);
+    put("ART.NAM", nam);
+    ASSERT_EQ(run({"ART"}).status, 0);
+    const std::string dir = "ART" + std::string(1, fs::path::preferred_separator);
+    run_result r = import({"-o", "BACK", dir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Said per graphic, with no name said changed: the names are the files'.
+    const std::string set_a = path_in("ART", "SET.A");
+    const std::string set_b = path_in("ART", "SET.B");
+    const std::string unnamed = " left unnamed: no MiniPix file beside its page holds it\n";
+    EXPECT_EQ(r.out, console(set_a + " place 1: HEART, graphic 1 (A1)\n" +
+                             set_a + " place 2: graphic 2 (A2)" + unnamed +
+                             set_a + " place 3: graphic 3 (A3)" + unnamed +
+                             set_a + " place 4: graphic 4 (A4)" + unnamed +
+                             set_a + " place 5: STAR, graphic 5 (A5)\n" +
+                             set_a + " place 6: graphic 6 (A6)" + unnamed +
+                             set_a + " place 7: GRADIENT, graphic 7 (A7)\n" +
+                             set_a + " place 8: MOON, graphic 8 (A8)\n" +
+                             set_a + " place 9: BIG.CAT, graphic 9 (A9)\n" +
+                             set_b + " place 1: SUN, graphic 10 (B1)\n" +
+                             set_b + " place 2: graphic 11 (B2)" + unnamed +
+                             set_b + " place 3: LAST, graphic 12 (B3)\n"
+                             "BACK.DAT: 12 graphics (12 imported), BACK.NAM: 12 names\n"));
+    EXPECT_EQ(read_file(work / "BACK.DAT"), dat);
+    const bytes none = name_record("");
+    EXPECT_EQ(read_file(work / "BACK.NAM"), name_record("HEART") + none + none + none + name_record("STAR") + none +
+                                                name_record("GRADIENT") + name_record("MOON") +
+                                                name_record("BIG.CAT") + name_record("SUN") + none +
+                                                name_record("LAST"));
+
+    // vantrel makes exactly the files from the library back it made from
+    // the library: every name and every byte.
+    fs::rename(work / "ART", work / "FIRST");
+    ASSERT_EQ(run({"BACK"}).status, 0);
+    EXPECT_EQ(tree(work / "BACK"), tree(work / "FIRST"));
+
+    // A page image alone, where there are no MiniPix files to match, still
+    // names them after their places.
+    fs::rename(work / "FIRST" / "SET.A", work / "FIRST" / "page");
+    r = import({"-o", "LONE", (fs::path("FIRST") / "page").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const bytes lone = read_file(work / "LONE.NAM");
+    ASSERT_EQ(lone.size(), 9u * 16);
+    EXPECT_EQ(lone.substr(16, 32), name_record("PAGE.2") + name_record("PAGE.3"));
 }
 
 TEST_F(ImportRun, AllPaperPlacesAreLeftOutUnlessKept)

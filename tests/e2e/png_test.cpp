@@ -1,6 +1,6 @@
 // End-to-end runs of vantrel-png: every picture is decoded and compared,
 // pixel by pixel, with what the page and record bits say, the contact sheet
-// with the layout the README gives for it.
+// with the layout docs/vantrel-png.md gives for it.
 #include "e2e_support.h"
 
 #include "page_layout.h"
@@ -155,7 +155,7 @@ int graphic_mismatches(const picture& p, int x, int y, int scale, const bytes& r
 }
 
 // ---------------------------------------------------------------------------
-// The contact sheet's layout, as the README gives it
+// The contact sheet's layout, as docs/vantrel-png.md gives it
 
 constexpr int sheet_width = 1728;
 
@@ -839,7 +839,7 @@ TEST_F(PngRun, SampleLibraryShowsItsTwelveGraphicsWithNames)
     }
 }
 
-// The pictures in the README are what vantrel-png makes of the sample
+// The pictures in the README and docs/vantrel-png.md are what vantrel-png makes of the sample
 // library now. To make them again after a change, from the top of the
 // checkout:
 //   build/release/bin/vantrel examples/SAMPLER

@@ -904,7 +904,7 @@ describe('the README picture of the page', () => {
     // Pixel for pixel: with these fonts and Chromium's software drawing the
     // same packages draw the same pixels on every machine, and no tolerance
     // tells a changed digit from a browser that draws text a little otherwise
-    // (the README says more).
+    // (docs/browser.md says more).
     const got = PNG.sync.read(made);
     const want = PNG.sync.read(fs.readFileSync(path.join(docs, 'vantrel-page.png')));
     const stale = 'docs/vantrel-page.png is out of date (drawn by ' + (await browser.version()) + '): look at ' +
