@@ -497,7 +497,7 @@ for (const origin of origins) {
         'button: Disk image (.po, .hdv, .2mg, .do, .dsk)',
         'button: Add to the disk',
         'region: Make a library',
-        'button: MiniPix files and text art',
+        'button: Pictures, page images, MiniPix files and text art',
       ]);
       // Each control's name is its label's text.
       const labelled = await page.evaluate(() => Array.from(document.querySelectorAll('input, select'), (control) =>
@@ -510,10 +510,15 @@ for (const origin of origins) {
         'disk-fixed-date: Fixed date (2000-01-01), for images that are the same every time',
         'add-disk: Disk image (.po, .hdv, .2mg, .do, .dsk)',
         'add-replace: Replace a subdirectory of the same name',
-        'make-files: MiniPix files and text art',
+        'make-fit: Fit (--fit)',
+        'make-dither: Dither (--dither)',
+        'make-threshold: Threshold (--threshold, 0 to 255)',
+        'make-invert: Swap ink and paper in pictures (--invert)',
+        'make-keep-blank: Keep the all-paper places of pages (--keep-blank)',
+        'make-files: Pictures, page images, MiniPix files and text art',
       ]);
       const focused = [];
-      for (let i = 0; i < 11; ++i) {
+      for (let i = 0; i < 16; ++i) {
         await page.keyboard.press('Tab');
         focused.push(await page.evaluate(() => document.activeElement.id ||
                                                 document.activeElement.getAttribute('aria-label') ||
@@ -525,7 +530,8 @@ for (const origin of origins) {
                                  'Download SAMPLER.zip: the directory SAMPLER that vantrel makes, 14 files',
                                  'Contact sheet of SAMPLER.DAT, scrolls with the arrow keys',
                                  'disk-size', 'disk-format', 'disk-fixed-date', 'disk-make', 'add-disk',
-                                 'add-replace', 'make-files']);
+                                 'add-replace', 'make-fit', 'make-dither', 'make-threshold', 'make-invert',
+                                 'make-keep-blank', 'make-files']);
       await page.close();
     });
 
@@ -686,6 +692,38 @@ for (const origin of origins) {
         await page.close();
       });
     }
+
+    // What the page leaves to vantrel-import, which takes it: a JPEG file,
+    // whose decoders differ from browser to browser, and a disk image; and a
+    // threshold that is none, said before anything is made.
+    test('a JPEG picture and a disk image are left to vantrel-import, a wrong threshold said', async () => {
+      const jpeg = Buffer.concat([Buffer.from([0xff, 0xd8, 0xff, 0xe0]), Buffer.alloc(200)]);
+      const paths = writeFiles({ 'photo.jpg': jpeg, 'DISK.po': Buffer.alloc(143360), 'dot.png': pictures.exact });
+      const { page } = await openPage(origin.url());
+      await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+      await (await page.$('#make-files')).uploadFile(...paths);
+      await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+      const shown = () => page.evaluate(() => ({
+        problems: Array.from(document.querySelectorAll('#make-problems li'), (item) => item.textContent),
+        links: Array.from(document.querySelectorAll('#made a'), (link) => link.download),
+        status: document.getElementById('make-status').textContent }));
+      assert.deepEqual(await shown(), {
+        problems: ['DISK.po: a disk image, which this page does not make a library of: import it with vantrel-import',
+                   'photo.jpg: a JPEG, BMP or PNM picture, which this page does not decode as vantrel-import does: ' +
+                   'import it with vantrel-import'],
+        links: ['DISK.DAT', 'DISK.NAM'],
+        status: 'DISK.DAT: 1 graphic, DISK.NAM: 1 name.' });
+      // A new threshold makes the library again from the same files.
+      await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+      await page.$eval('#make-threshold', (control) => {
+        control.value = '256';
+        control.dispatchEvent(new Event('change'));
+      });
+      await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+      assert.deepEqual(await shown(), { problems: [], links: [],
+                                        status: 'The threshold is a whole number from 0 to 255: no library made.' });
+      await page.close();
+    });
 
     // SAME gives every graphic one name: each MiniPix file replaces the one
     // before, and the directory holds the last.
