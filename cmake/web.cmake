@@ -21,6 +21,9 @@ add_executable(vantrel_web
   src/dos33/dos33_update.cpp
   src/hires/hires_page.cpp
   src/inputs/graphic_sources.cpp
+  src/inputs/input_kinds.cpp
+  src/inputs/page_graphics.cpp
+  src/inputs/picture_fit.cpp
   src/library/library_names.cpp
   src/library/library_reader.cpp
   src/minipix/minipix_file.cpp

@@ -1,6 +1,7 @@
 // vantrel-import's single files: MiniPix files, text art and pictures.
 #include "import/import_state.h"
 
+#include "import/picture_decode.h"
 #include "inputs/graphic_sources.h"
 
 #include <cerrno>
@@ -8,17 +9,6 @@
 #include <cstring>
 
 namespace {
-
-// The file name stem of a path: its last component without its extension.
-void stem_of(const char* path, char (&stem)[path_buffer_size])
-{
-    const char* last = last_path_component(path);
-    std::snprintf(stem, sizeof stem, "%s", last);
-    char* dot = std::strrchr(stem, '.');
-    if (dot != nullptr && dot != stem)
-        *dot = '\0';
-}
-
 
 struct text_art_context {
     import_state* state;
@@ -76,38 +66,18 @@ int import_picture_or_refuse(import_state& state, const char* file, const std::v
 {
     graphic_record record;
     picture_result result = picture_to_graphic(bytes.data(), bytes.size(), state.options->picture, record);
-    char text[256];
-    switch (result.outcome) {
-    case picture_outcome::made:
-        break;
-    case picture_outcome::not_picture:
-        console_note(*state.out, file,
-                     "not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a directory "
-                     "vantrel made, text art or a picture (PNG, GIF, JPEG, BMP, PNM)");
-        return -1;
-    case picture_outcome::too_large:
-        std::snprintf(text, sizeof text,
-                      "a picture of %d x %d pixels is too large (at most %d pixels a side and %lld in all)",
-                      result.width, result.height, picture_side_limit, picture_pixels_limit);
-        console_note(*state.out, file, text);
-        return -1;
-    case picture_outcome::corrupt:
-        std::snprintf(text, sizeof text, "a damaged or truncated picture (%s)", result.reason);
-        console_note(*state.out, file, text);
-        return -1;
-    case picture_outcome::no_memory:
+    if (result.outcome == picture_outcome::no_memory) {
         console_report(*state.out, file, ENOMEM);
         return -1;
-    case picture_outcome::wrong_size:
-        std::snprintf(text, sizeof text,
-                      "a picture of %d x %d pixels: --fit none takes 88 x 52 or a whole multiple of it "
-                      "(176 x 104, 264 x 156, ...)",
-                      result.width, result.height);
+    }
+    if (result.outcome != picture_outcome::made) {
+        char text[256];
+        picture_refusal(result, text);
         console_note(*state.out, file, text);
         return -1;
     }
     char stem[path_buffer_size];
-    stem_of(file, stem);
+    picture_name_of(file, stem);
     add_named_graphic(state, file, record, state.options->name != nullptr ? state.options->name : stem);
     return 0;
 }

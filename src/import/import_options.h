@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "import/picture_fit.h"
+#include "inputs/picture_fit.h"
 
 struct import_options {
     const char* output = nullptr; // -o LIBRARY, or null

@@ -7,7 +7,6 @@
 #include "minipix/minipix_file.h"
 #include "platform/platform.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,24 +64,6 @@ int read_directory(import_state& state, const char* dir, directory_contents& con
     return 0;
 }
 
-// The MiniPix file beside that holds record: the first one not yet named,
-// else the first one; null when none does.
-const minipix_entry* matching_minipix(directory_contents& contents, const graphic_record& record)
-{
-    minipix_entry* first = nullptr;
-    for (minipix_entry& entry : contents.minipix) {
-        if (entry.record != record)
-            continue;
-        if (!entry.used) {
-            entry.used = true;
-            return &entry;
-        }
-        if (first == nullptr)
-            first = &entry;
-    }
-    return first;
-}
-
 // Reads the page image of a directory at path whole.
 int read_page_file(import_state& state, const char* path, page_image& page)
 {
@@ -115,53 +96,42 @@ int read_page_file(import_state& state, const char* path, page_image& page)
 
 } // namespace
 
-bool note_page_name(const char* name, directory_contents& contents)
+namespace {
+
+struct page_taking {
+    import_state* state;
+    const char* file;
+};
+
+void take_page_graphic(void* context, int place, const graphic_record& record, const char* name)
 {
-    if (!is_set_file_name(name))
-        return false;
-    for (int s = 0; s < sets_in_sequence; ++s)
-        if (set_letters[static_cast<std::size_t>(s)] == name[4])
-            contents.pages[s] = true;
-    return true;
+    auto& taking = *static_cast<page_taking*>(context);
+    char source[path_buffer_size + 16];
+    std::snprintf(source, sizeof source, "%s place %d", taking.file, place);
+    if (name == nullptr)
+        add_unnamed_graphic(*taking.state, source, record);
+    else
+        add_named_graphic(*taking.state, source, record, name);
 }
 
-void sort_minipix(directory_contents& contents)
+void leave_page_place_out(void* context, int place)
 {
-    std::sort(contents.minipix.begin(), contents.minipix.end(),
-              [](const minipix_entry& a, const minipix_entry& b) { return std::strcmp(a.name, b.name) < 0; });
+    auto& taking = *static_cast<page_taking*>(context);
+    char source[path_buffer_size + 16];
+    std::snprintf(source, sizeof source, "%s place %d", taking.file, place);
+    say_import_blank_left_out(*taking.state->out, source);
 }
+
+} // namespace
 
 int import_page(import_state& state, const char* file, const char* page_name, const page_image& page,
                 directory_contents& contents, bool last, bool unmatched_unnamed)
 {
-    const bool six = std::strcmp(page_name, "SET.X") == 0 || std::strcmp(page_name, "SET.Y") == 0;
-    page_contents found;
-    if (read_page(page, six ? 6 : grid_positions, found) != 0) {
-        console_note(*state.out, file,
-                     "not a page image as vantrel makes them: bits outside its graphics are set or bit 7 is clear");
+    page_taking taking{&state, file};
+    const page_graphic_sink sink{&taking, take_page_graphic, leave_page_place_out};
+    if (take_page_graphics(page, page_name, contents, state.options->keep_blank, last, unmatched_unnamed, sink) != 0) {
+        console_note(*state.out, file, not_a_vantrel_page);
         return -1;
-    }
-    int end = found.places;
-    if (last)
-        while (end > 0 && found.kinds[end - 1] == place_kind::undrawn)
-            --end;
-    for (int p = 0; p < end; ++p) {
-        char source[path_buffer_size + 16];
-        std::snprintf(source, sizeof source, "%s place %d", file, p + 1);
-        if (found.kinds[p] == place_kind::paper && !state.options->keep_blank) {
-            say_import_blank_left_out(*state.out, source);
-            continue;
-        }
-        const minipix_entry* named = matching_minipix(contents, found.records[p]);
-        if (named != nullptr) {
-            add_named_graphic(state, source, found.records[p], named->name);
-        } else if (unmatched_unnamed) {
-            add_unnamed_graphic(state, source, found.records[p]);
-        } else {
-            char place_name[path_buffer_size + 8];
-            std::snprintf(place_name, sizeof place_name, "%s.%d", page_name, p + 1);
-            add_named_graphic(state, source, found.records[p], place_name);
-        }
     }
     return 0;
 }

@@ -8,8 +8,9 @@
 #include "console/console.h"
 #include "hires/hires_page.h"
 #include "import/import_options.h"
-#include "import/picture_fit.h"
+#include "inputs/picture_fit.h"
 #include "inputs/input_files.h"
+#include "inputs/page_graphics.h"
 #include "library/graphic_record.h"
 #include "library/library_names.h"
 #include "library/name_record.h"
@@ -72,25 +73,6 @@ int read_existing(import_state& state, library_paths& paths);
 int write_library(import_state& state, const library_paths& paths);
 
 // ---- Page images and the MiniPix files beside them ----
-
-struct minipix_entry {
-    char name[path_buffer_size];
-    graphic_record record;
-    bool used;
-};
-
-// What a directory holds for the import: its MiniPix files (sorted by name)
-// and which of the 33 page images are there.
-struct directory_contents {
-    std::vector<minipix_entry> minipix;
-    bool pages[sets_in_sequence] = {};
-};
-
-// Marks the page image named name (upper case) as there, when it is one.
-bool note_page_name(const char* name, directory_contents& contents);
-
-// Sorts the MiniPix files by name.
-void sort_minipix(directory_contents& contents);
 
 // The graphics of a page image, named from the MiniPix files in contents;
 // page_name is its file name without a directory ("SET.X" holds six).

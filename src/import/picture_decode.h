@@ -5,7 +5,7 @@
 // rows whatever its size.
 #pragma once
 
-#include "import/picture_fit.h"
+#include "inputs/picture_fit.h"
 
 #include <cstddef>
 
@@ -41,3 +41,9 @@ bool decode_png(const unsigned char* bytes, std::size_t size, picture_sink& sink
 bool decode_gif(const unsigned char* bytes, std::size_t size, picture_sink& sink);
 bool decode_jpeg(const unsigned char* bytes, std::size_t size, picture_sink& sink);
 bool decode_bmp_pnm(const unsigned char* bytes, std::size_t size, picture_sink& sink);
+
+// Decodes the picture in bytes and makes it into record. The size is
+// checked against the limits before anything is decoded (a smaller pixel
+// limit may be given).
+picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, const picture_options& options,
+                                  graphic_record& record, long long pixel_limit = picture_pixels_limit);

@@ -12,28 +12,6 @@
 
 namespace {
 
-// Whether a PNG file's chunks each lie whole within its bytes, up to its
-// IEND: a file claiming a chunk longer than itself is damaged, and is told
-// so before any decoding.
-bool png_chunks_fit(const unsigned char* bytes, std::size_t size)
-{
-    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size < sizeof signature || std::memcmp(bytes, signature, sizeof signature) != 0)
-        return true; // not a PNG file: its own reader's checks hold
-    for (std::size_t at = sizeof signature; at < size;) {
-        if (size - at < 12)
-            return false;
-        std::uint32_t length = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-                               (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-        if (length > size - at - 12)
-            return false;
-        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0)
-            return true;
-        at += 12 + std::size_t{length};
-    }
-    return false;
-}
-
 struct png_reading {
     const unsigned char* bytes = nullptr;
     std::size_t size = 0;

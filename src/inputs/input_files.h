@@ -101,6 +101,10 @@ bool file_type_in_name(const char* name, typed_name& typed);
 // type it carries (file_type_in_name), in name.
 void graphic_name_of(const char* path, char (&name)[path_buffer_size]);
 
+// The name a picture's graphic is given: its file's last path component
+// without its extension (cat.png gives cat), in name.
+void picture_name_of(const char* path, char (&name)[path_buffer_size]);
+
 // Whether a file of this type and aux type is clip art as Apple II programs
 // keep it: BIN loaded at $4800, $5800, $6800 or $7800, or typed $F8 with aux
 // type $C313.

@@ -38,6 +38,11 @@
   const makeChosen = document.getElementById('make-chosen');
   const makeProblems = document.getElementById('make-problems');
   const makeStatus = document.getElementById('make-status');
+  const makeFit = document.getElementById('make-fit');
+  const makeDither = document.getElementById('make-dither');
+  const makeThreshold = document.getElementById('make-threshold');
+  const makeInvert = document.getElementById('make-invert');
+  const makeKeepBlank = document.getElementById('make-keep-blank');
   const made = document.getElementById('made');
   let madeDownloads = [];
   // What SOURCE_DATE_EPOCH would give for a fixed date: 2000-01-01 00:00 UTC.
@@ -433,9 +438,25 @@
     enableDiskButtons();
   });
 
+  // vantrel-import's options, as the worker takes them; null, said, for a
+  // threshold that is not one.
+  function importOptions() {
+    const threshold = makeThreshold.value.trim();
+    if (!/^[0-9]+$/.test(threshold) || Number(threshold) > 255) {
+      makeStatus.textContent = 'The threshold is a whole number from 0 to 255: no library made.';
+      return null;
+    }
+    return { fit: Number(makeFit.value), dither: Number(makeDither.value), threshold: Number(threshold),
+             invert: makeInvert.checked, keepBlank: makeKeepBlank.checked };
+  }
+
+  // The files the library was last made of, made again when an option changes.
+  let makeChoice = [];
+
   // Makes a library of the files, in the order of their names, named after
   // the first, as vantrel-import without -o names it.
   function makeLibrary(files) {
+    makeChoice = files;
     busy = busy.then(async () => {
       main.dataset.state = 'busy';
       makeProblems.replaceChildren();
@@ -445,12 +466,17 @@
       const sorted = files.slice().sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
       makeChosen.textContent = 'Chosen: ' + nameList(sorted) + '.';
       makeStatus.textContent = 'Making a library…';
+      const options = importOptions();
+      if (options === null) {
+        main.dataset.state = 'idle';
+        return;
+      }
       try {
         await started;
         const given = [];
         for (const file of sorted)
           given.push({ name: file.name, bytes: await file.arrayBuffer() });
-        const answer = await ask({ kind: 'import', files: given }, given.map((file) => file.bytes));
+        const answer = await ask({ kind: 'import', files: given, options }, given.map((file) => file.bytes));
         if (answer.failure !== undefined)
           throw new Error(answer.failure);
         for (const line of answer.errors.split('\n'))
@@ -478,6 +504,12 @@
       main.dataset.state = 'idle';
     });
   }
+
+  for (const control of [makeFit, makeDither, makeThreshold, makeInvert, makeKeepBlank])
+    control.addEventListener('change', () => {
+      if (makeChoice.length > 0)
+        makeLibrary(makeChoice);
+    });
 
   makeFiles.addEventListener('change', () => {
     const files = Array.from(makeFiles.files);

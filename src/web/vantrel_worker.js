@@ -22,10 +22,12 @@
 //   -> { id, zip, files, coreMs } the directory base that vantrel makes of the
 //      library (its page images and MiniPix files) as a zip of files files,
 //      each dated date (milliseconds, as Date counts them)
-//   { id, kind: 'import', files: [{ name, bytes }] }
+//   { id, kind: 'import', files: [{ name, bytes }], options }
+//       options: { fit, dither, threshold, invert, keepBlank } as the core's
+//       vantrel_web_picture and vantrel_web_import take them
 //   -> { id, dat, nam, graphics, errors } the library vantrel-import makes of
-//      the MiniPix files and text art among them, in their order; errors: a
-//      line for each file it could not take
+//      the files, in their order (PNG and GIF pictures decoded here by the
+//      browser); errors: a line for each file it could not take
 // coreMs is how long the core's call took (performance.now() around it, and
 // for a disk added to, around copying the disk in), in milliseconds: the
 // figure that bench/page-vs-native.sh sets against the same call in a
@@ -214,32 +216,133 @@ function zipDirectory(module, request) {
   return { id: request.id, zip: zip.buffer, files: count, coreMs };
 }
 
-function importFiles(module, request) {
+// The size a PNG or GIF file's header gives, [width, height], [0, 0] when
+// it gives none; null for other bytes.
+function pictureHeader(bytes) {
+  const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  if (bytes.length >= 8 && png.every((byte, i) => bytes[i] === byte)) {
+    if (bytes.length < 24 || String.fromCharCode(...bytes.subarray(12, 16)) !== 'IHDR')
+      return [0, 0];
+    const view = new DataView(bytes.buffer, bytes.byteOffset);
+    return [view.getUint32(16), view.getUint32(20)].map((side) => Math.min(side, 0x7fffffff));
+  }
+  const start = bytes.length >= 6 ? String.fromCharCode(...bytes.subarray(0, 6)) : '';
+  if (start === 'GIF87a' || start === 'GIF89a')
+    return bytes.length < 10 ? [0, 0] : [bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8)];
+  return null;
+}
+
+// The pixels of a decoded picture as the file holds them, RGBA not
+// premultiplied, or null. WebGL gives them back exactly; a 2D canvas keeps
+// them premultiplied, which changes the colour of a partly transparent
+// pixel, so from one only pictures without such pixels are taken.
+function pixelsOf(bitmap) {
+  const { width, height } = bitmap;
+  try {
+    const gl = new OffscreenCanvas(width, height).getContext('webgl2');
+    if (gl && width <= gl.getParameter(gl.MAX_TEXTURE_SIZE) && height <= gl.getParameter(gl.MAX_TEXTURE_SIZE)) {
+      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+      gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+      gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+      gl.bindFramebuffer(gl.FRAMEBUFFER, gl.createFramebuffer());
+      gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, gl.getParameter(gl.TEXTURE_BINDING_2D), 0);
+      const rgba = new Uint8Array(width * height * 4);
+      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+      if (gl.getError() === gl.NO_ERROR)
+        return rgba;
+    }
+  } catch (error) {
+    // no WebGL here: the 2D canvas below
+  }
+  const context = new OffscreenCanvas(width, height).getContext('2d', { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  const rgba = context.getImageData(0, 0, width, height).data;
+  for (let i = 3; i < rgba.length; i += 4)
+    if (rgba[i] !== 0 && rgba[i] !== 255)
+      return null;
+  return rgba;
+}
+
+// A PNG or GIF file decoded by the browser into the core's picture, fitted
+// with the request's options; 0 for other bytes.
+async function corePicture(module, bytes, options) {
+  const header = pictureHeader(bytes);
+  if (header === null)
+    return 0;
+  const picture = module._vantrel_web_picture(header[0], header[1], options.fit, options.dither,
+                                              options.threshold, options.invert ? 1 : 0);
+  if (picture === 0 || header[0] === 0 || module._vantrel_web_picture_wanted(picture) === 0) {
+    if (picture !== 0 && header[0] === 0)
+      module._vantrel_web_picture_undecoded(picture, 1);
+    return picture;
+  }
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(new Blob([bytes]), { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  } catch (error) {
+    module._vantrel_web_picture_undecoded(picture, 2);
+    return picture;
+  }
+  // A GIF image larger than its screen the browser shows whole; vantrel-import
+  // keeps to the screen.
+  const rgba = bitmap.width === header[0] && bitmap.height === header[1] ? pixelsOf(bitmap) : null;
+  bitmap.close();
+  if (rgba === null) {
+    module._vantrel_web_picture_undecoded(picture, 3);
+    return picture;
+  }
+  // Handed over some rows at a time, so that the core holds a few of them.
+  const rowBytes = header[0] * 4;
+  const step = Math.max(1, Math.floor((1 << 22) / rowBytes));
+  const at = module._malloc(rowBytes * Math.min(step, header[1]));
+  if (at === 0) {
+    module._vantrel_web_picture_undecoded(picture, 2);
+    return picture;
+  }
+  for (let y = 0; y < header[1]; y += step) {
+    const rows = Math.min(step, header[1] - y);
+    module.HEAPU8.set(rgba.subarray(y * rowBytes, (y + rows) * rowBytes), at);
+    module._vantrel_web_picture_rows(picture, y, rows, at);
+  }
+  module._free(at);
+  return picture;
+}
+
+async function importFiles(module, request) {
   const owned = [];
   const keep = (at) => { owned.push(at); return at; };
   const count = request.files.length;
   const files = keep(module._malloc(Math.max(count, 1) * 4));
   const sizes = keep(module._malloc(Math.max(count, 1) * 4));
   const names = keep(module._malloc(Math.max(count, 1) * 4));
-  request.files.forEach((file, i) => {
+  const pictures = keep(module._malloc(Math.max(count, 1) * 4));
+  const made = [];
+  for (let i = 0; i < count; ++i) {
+    const file = request.files[i];
     const bytes = new Uint8Array(file.bytes);
+    const picture = await corePicture(module, bytes, request.options);
+    if (picture !== 0)
+      made.push(picture);
+    module.HEAPU32[(pictures >> 2) + i] = picture;
     module.HEAPU32[(files >> 2) + i] = keep(copyIn(module, bytes));
     module.HEAP32[(sizes >> 2) + i] = bytes.length;
     module.HEAPU32[(names >> 2) + i] = keep(stringIn(module, file.name));
-  });
-  const made = module._vantrel_web_import(count, files, sizes, names);
+  }
+  const library = module._vantrel_web_import(count, files, sizes, names, pictures, request.options.keepBlank ? 1 : 0);
   owned.forEach((at) => module._free(at));
-  if (made === 0)
+  made.forEach((picture) => module._vantrel_web_free_picture(picture));
+  if (library === 0)
     return { id: request.id, failure: 'there is not enough memory for the library' };
   const bytesOf = (at, size) => module.HEAPU8.slice(at, at + size).buffer;
   const answer = {
     id: request.id,
-    dat: bytesOf(module._vantrel_web_import_dat(made), module._vantrel_web_import_dat_size(made)),
-    nam: bytesOf(module._vantrel_web_import_nam(made), module._vantrel_web_import_nam_size(made)),
-    graphics: module._vantrel_web_import_graphics(made),
-    errors: stringOut(module, module._vantrel_web_import_errors(made)),
+    dat: bytesOf(module._vantrel_web_import_dat(library), module._vantrel_web_import_dat_size(library)),
+    nam: bytesOf(module._vantrel_web_import_nam(library), module._vantrel_web_import_nam_size(library)),
+    graphics: module._vantrel_web_import_graphics(library),
+    errors: stringOut(module, module._vantrel_web_import_errors(library)),
   };
-  module._vantrel_web_free_import(made);
+  module._vantrel_web_free_import(library);
   return answer;
 }
 
@@ -264,8 +367,11 @@ self.onmessage = (event) => {
                    : request.kind === 'dos33' ? makeDos33(module, request) : addToDisk(module, request);
       self.postMessage(answer, answer.images ? answer.images.map((image) => image.bytes) : []);
     } else if (request.kind === 'import') {
-      const answer = importFiles(module, request);
-      self.postMessage(answer, answer.dat ? [answer.dat, answer.nam] : []);
+      importFiles(module, request).then((answer) => {
+        self.postMessage(answer, answer.dat ? [answer.dat, answer.nam] : []);
+      }, (error) => {
+        self.postMessage({ id: request.id, failure: String(error) });
+      });
     } else if (request.kind === 'directory') {
       const answer = zipDirectory(module, request);
       self.postMessage(answer, answer.zip ? [answer.zip] : []);

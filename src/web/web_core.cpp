@@ -7,6 +7,8 @@
 #include "diskimage/dos33_images.h"
 #include "inputs/graphic_sources.h"
 #include "inputs/input_files.h"
+#include "inputs/page_graphics.h"
+#include "inputs/picture_fit.h"
 #include "library/library_reader.h"
 #include "library/name_record.h"
 #include "library/set_sequence.h"
@@ -466,6 +468,68 @@ void vantrel_web_free_files(web_files* made)
     delete made;
 }
 
+struct web_picture {
+    int width = 0;
+    int height = 0;
+    picture_options options;
+    picture_outcome allowed = picture_outcome::made; // what the header's size allows
+    int decoded = web_picture_decoded;
+    int rows_added = 0;
+    std::unique_ptr<double[]> memory;
+    std::unique_ptr<row_fit> fit;
+};
+
+web_picture* vantrel_web_picture(int width, int height, int fit, int dither, int threshold, int invert)
+{
+    std::unique_ptr<web_picture> picture(new (std::nothrow) web_picture);
+    if (picture == nullptr)
+        return nullptr;
+    picture->width = width;
+    picture->height = height;
+    constexpr fit_mode fits[] = {fit_mode::contain, fit_mode::cover, fit_mode::stretch, fit_mode::none};
+    constexpr dither_mode dithers[] = {dither_mode::none, dither_mode::floyd_steinberg, dither_mode::atkinson};
+    picture->options.fit = fits[fit >= 0 && fit < 4 ? fit : 0];
+    picture->options.dither = dithers[dither >= 0 && dither < 3 ? dither : 0];
+    picture->options.threshold = threshold < 0 ? 0 : threshold > 255 ? 255 : threshold;
+    picture->options.invert = invert != 0;
+    picture->allowed = picture_size_outcome(width, height, picture->options);
+    if (picture->allowed != picture_outcome::made)
+        return picture.release();
+    picture->memory.reset(new (std::nothrow) double[row_fit_memory(width)]);
+    picture->fit.reset(new (std::nothrow) row_fit);
+    if (picture->memory == nullptr || picture->fit == nullptr) {
+        picture->allowed = picture_outcome::no_memory;
+        return picture.release();
+    }
+    row_fit_begin(*picture->fit, width, height, picture->options, picture->memory.get());
+    return picture.release();
+}
+
+int vantrel_web_picture_wanted(const web_picture* picture)
+{
+    return picture->allowed == picture_outcome::made ? 1 : 0;
+}
+
+void vantrel_web_picture_rows(web_picture* picture, int y, int rows, const unsigned char* rgba)
+{
+    if (picture->allowed != picture_outcome::made)
+        return;
+    for (int r = 0; r < rows; ++r)
+        row_fit_add(*picture->fit, y + r, rgba + static_cast<std::size_t>(r) * 4 * static_cast<std::size_t>(picture->width),
+                    4, 0, 1, picture->width);
+    picture->rows_added += rows;
+}
+
+void vantrel_web_picture_undecoded(web_picture* picture, int why)
+{
+    picture->decoded = why;
+}
+
+void vantrel_web_free_picture(web_picture* picture)
+{
+    delete picture;
+}
+
 struct web_library {
     std::vector<unsigned char> dat;
     std::vector<unsigned char> nam;
@@ -480,6 +544,16 @@ void add_to_library(web_library& made, const graphic_record& record, const name_
     made.dat.insert(made.dat.end(), record.begin(), record.end());
     made.nam.insert(made.nam.end(), name.begin(), name.end());
     ++made.graphics;
+}
+
+// A graphic named from text found with it (a file name, a page's place), as
+// vantrel-import names it.
+void add_named(web_library& made, const graphic_record& record, const char* found)
+{
+    name_record named;
+    minipix_file_name kept;
+    name_record_for_found(found, made.graphics, named, kept);
+    add_to_library(made, record, named);
 }
 
 // Notes why the file named name (at line, when it is not 0) is refused.
@@ -501,47 +575,168 @@ void take_art_graphic(void* context, const name_record& name, const graphic_reco
     add_to_library(*static_cast<web_library*>(context), record, name);
 }
 
-// One file: a MiniPix file, or text art, checked whole before any of its
-// graphics is taken.
-void import_web_file(web_library& made, const unsigned char* bytes, std::size_t size, const char* name)
+void take_page_graphic(void* context, int, const graphic_record& record, const char* name)
 {
-    if (size == minipix_file_size && has_minipix_trailer(bytes, size)) {
+    add_named(*static_cast<web_library*>(context), record, name);
+}
+
+// What vantrel-import finds beside a page: the MiniPix files among the
+// files, as in a directory of those files alone.
+struct web_import_files {
+    int count;
+    const unsigned char* const* files;
+    const int* sizes;
+    const char* const* names;
+    web_picture* const* pictures;
+    bool keep_blank;
+    directory_contents beside;
+};
+
+std::size_t size_of(const web_import_files& given, int i)
+{
+    return static_cast<std::size_t>(given.sizes[i] < 0 ? 0 : given.sizes[i]);
+}
+
+void find_minipix_beside(web_import_files& given)
+{
+    for (int i = 0; i < given.count; ++i) {
+        if (note_page_name(given.names[i], given.beside) ||
+            !has_minipix_trailer(given.files[i], size_of(given, i)))
+            continue;
+        minipix_entry& entry = given.beside.minipix.emplace_back();
+        std::snprintf(entry.name, sizeof entry.name, "%s", given.names[i]);
+        std::memcpy(entry.record.data(), given.files[i], entry.record.size());
+        entry.used = false;
+    }
+    sort_minipix(given.beside);
+}
+
+// Whether bytes begin as a picture the page leaves to vantrel-import,
+// whose decoders of them the browser's do not match: JPEG, BMP, PNM.
+bool is_picture_left_to_import(const unsigned char* bytes, std::size_t size)
+{
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return true;
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return true;
+    return size >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
+}
+
+// A picture the browser decoded into picture, or refused as vantrel-import
+// refuses it.
+void import_web_picture(web_library& made, const unsigned char* bytes, std::size_t size, const char* name,
+                        const web_picture* picture)
+{
+    picture_result result;
+    char text[256];
+    if (!png_chunks_fit(bytes, size)) {
+        picture_damaged(result, "a chunk runs past the end of the file");
+    } else if (picture->allowed != picture_outcome::made && picture->allowed != picture_outcome::no_memory &&
+               picture->decoded != web_picture_unreadable_header) {
+        result.outcome = picture->allowed;
+        result.width = picture->width;
+        result.height = picture->height;
+        if (result.outcome == picture_outcome::corrupt)
+            picture_damaged(result, "it has no pixels");
+    } else if (picture->allowed == picture_outcome::no_memory) {
+        refuse(made, name, 0, "there is not enough memory for this picture");
+        return;
+    } else if (picture->decoded != web_picture_decoded || picture->rows_added != picture->height) {
+        refuse(made, name, 0,
+               picture->decoded == web_picture_differs
+                   ? "a picture this browser does not decode as vantrel-import does (its pixels partly "
+                     "transparent, or a GIF image past its screen): import it with vantrel-import"
+                   : "a picture this browser does not decode: import it with vantrel-import, which says what is "
+                     "wrong with it");
+        return;
+    } else {
+        graphic_levels levels;
+        fitted_area area;
+        row_fit_end(*picture->fit, levels, area);
         graphic_record record;
-        std::memcpy(record.data(), bytes, record.size());
-        name_record named;
-        minipix_file_name kept;
-        name_record_for_found(name, made.graphics, named, kept);
-        add_to_library(made, record, named);
+        levels_to_graphic(levels, area, picture->options, record);
+        char stem[path_buffer_size];
+        picture_name_of(name, stem);
+        add_named(made, record, stem);
         return;
     }
-    if (size == page_image_size) {
-        refuse(made, name, 0, "a page image, which this page does not take: import it with vantrel-import");
+    picture_refusal(result, text);
+    refuse(made, name, 0, text);
+}
+
+// File i, as vantrel-import takes it: a MiniPix file or a graphic, a page
+// image, text art or a picture, each checked whole before any of its
+// graphics is taken.
+void import_web_file(web_library& made, web_import_files& given, int i)
+{
+    const char* name = given.names[i];
+    std::vector<unsigned char> bytes(given.files[i], given.files[i] + size_of(given, i));
+    prodos_container container = prodos_container::blocks;
+    switch (recognise_input(name, bytes, container)) {
+    case input_kind::minipix:
+    case input_kind::graphic: {
+        graphic_record record;
+        std::memcpy(record.data(), bytes.data(), record.size());
+        char found[path_buffer_size];
+        graphic_name_of(name, found);
+        add_named(made, record, found);
         return;
     }
-    if (!looks_like_text_art(bytes, size)) {
-        refuse(made, name, 0, "not a MiniPix file (576 bytes ending in FF FF FF FF) or text art");
+    case input_kind::page: {
+        page_image page;
+        std::memcpy(page.data(), bytes.data(), page.size());
+        char page_name[path_buffer_size];
+        graphic_name_of(name, page_name);
+        // Each page is named from the files beside it afresh, as each
+        // page file given to vantrel-import is.
+        directory_contents beside = given.beside;
+        const page_graphic_sink sink{&made, take_page_graphic, [](void*, int) {}};
+        if (take_page_graphics(page, page_name, beside, given.keep_blank, true, false, sink) != 0)
+            refuse(made, name, 0, not_a_vantrel_page);
         return;
     }
-    text_art_error error;
-    text_art_sink check{nullptr, [](void*, const name_record&, const graphic_record&, int) {}};
-    if (read_text_art(bytes, size, check, error) != 0) {
-        refuse(made, name, error.line, error.reason);
+    case input_kind::disk_image:
+        refuse(made, name, 0, "a disk image, which this page does not make a library of: import it with vantrel-import");
+        return;
+    case input_kind::text_art: {
+        text_art_error error;
+        text_art_sink check{nullptr, [](void*, const name_record&, const graphic_record&, int) {}};
+        if (read_text_art(bytes.data(), bytes.size(), check, error) != 0) {
+            refuse(made, name, error.line, error.reason);
+            return;
+        }
+        text_art_sink sink{&made, take_art_graphic};
+        read_text_art(bytes.data(), bytes.size(), sink, error);
         return;
     }
-    text_art_sink sink{&made, take_art_graphic};
-    read_text_art(bytes, size, sink, error);
+    case input_kind::missing:
+    case input_kind::directory:
+    case input_kind::not_regular:
+    case input_kind::other:
+        break;
+    }
+    if (given.pictures != nullptr && given.pictures[i] != nullptr)
+        import_web_picture(made, bytes.data(), bytes.size(), name, given.pictures[i]);
+    else if (is_picture_left_to_import(bytes.data(), bytes.size()))
+        refuse(made, name, 0,
+               "a JPEG, BMP or PNM picture, which this page does not decode as vantrel-import does: import it "
+               "with vantrel-import");
+    else
+        refuse(made, name, 0, no_import_input);
 }
 
 } // namespace
 
 web_library* vantrel_web_import(int count, const unsigned char* const* files, const int* sizes,
-                                const char* const* names)
+                                const char* const* names, web_picture* const* pictures, int keep_blank)
 {
     std::unique_ptr<web_library> made(new (std::nothrow) web_library);
     if (made == nullptr)
         return nullptr;
+    web_import_files given{count, files, sizes, names, pictures, keep_blank != 0, {}};
+    find_minipix_beside(given);
     for (int i = 0; i < count; ++i)
-        import_web_file(*made, files[i], static_cast<std::size_t>(sizes[i] < 0 ? 0 : sizes[i]), names[i]);
+        import_web_file(*made, given, i);
     return made.release();
 }
 

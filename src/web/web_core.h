@@ -133,23 +133,64 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_file_bytes(const web_files
 EMSCRIPTEN_KEEPALIVE int vantrel_web_file_size(const web_files* made, int i);
 EMSCRIPTEN_KEEPALIVE void vantrel_web_free_files(web_files* made);
 
-// A library made of MiniPix files and text art, as vantrel-import makes it
-// of the same files in the same order:
+// A picture the page's browser decodes, fitted into a graphic as its rows
+// come, as vantrel-import fits it:
 //
-//   made = vantrel_web_import(count, files, sizes, names)
+//   picture = vantrel_web_picture(width, height, fit, dither, threshold, invert)
+//     width x height as the file's header gives them; fit 0 contain, 1 cover,
+//     2 stretch, 3 none; dither 0 none, 1 floyd-steinberg, 2 atkinson;
+//     threshold 0 to 255; invert 0 or 1 (vantrel-import's options)
+//   vantrel_web_picture_wanted(picture): 1 when its rows are to be decoded,
+//     0 when vantrel-import refuses a picture of that size (or there is no
+//     memory for it), which the library's errors then say
+//   vantrel_web_picture_rows(picture, y, rows, rgba) for rows of the
+//     picture's rows from y, width RGBA pixels each (not premultiplied, the
+//     file's own values), every row once; or
+//   vantrel_web_picture_undecoded(picture, why) when the browser does not
+//     decode it (web_picture_unreadable_header, web_picture_undecodable) or
+//     does not give the pixels vantrel-import's decoders give
+//     (web_picture_differs)
+//   passed to vantrel_web_import with its file, then
+//   vantrel_web_free_picture(picture)
+//
+// Gives null when the memory for it cannot be had.
+struct web_picture;
+enum : int {
+    web_picture_decoded = 0,
+    web_picture_unreadable_header = 1,
+    web_picture_undecodable = 2,
+    web_picture_differs = 3,
+};
+EMSCRIPTEN_KEEPALIVE web_picture* vantrel_web_picture(int width, int height, int fit, int dither, int threshold,
+                                                      int invert);
+EMSCRIPTEN_KEEPALIVE int vantrel_web_picture_wanted(const web_picture* picture);
+EMSCRIPTEN_KEEPALIVE void vantrel_web_picture_rows(web_picture* picture, int y, int rows, const unsigned char* rgba);
+EMSCRIPTEN_KEEPALIVE void vantrel_web_picture_undecoded(web_picture* picture, int why);
+EMSCRIPTEN_KEEPALIVE void vantrel_web_free_picture(web_picture* picture);
+
+// A library made of files as vantrel-import makes it of the same files in
+// the same order, in a directory that holds them alone:
+//
+//   made = vantrel_web_import(count, files, sizes, names, pictures, keep_blank)
 //   the .DAT file's vantrel_web_import_dat_size(made) bytes at
 //   vantrel_web_import_dat(made), the .NAM file's likewise, the graphics
 //   added vantrel_web_import_graphics(made), and what was wrong with the
 //   files vantrel_web_import_errors(made), a line for each as
-//   "NAME: reason" (a file that is wrong adds nothing)
+//   "NAME: reason", vantrel-import's own (a file that is wrong adds nothing)
 //   vantrel_web_free_import(made)
 //
-// File i is the sizes[i] bytes at files[i], named names[i]. A MiniPix file
-// is named after its file name, text art as it names its graphics. Gives
-// null when the memory for the answer cannot be had.
+// File i is the sizes[i] bytes at files[i], named names[i]: a MiniPix file
+// or a graphic, named after its file name; a page image, its graphics named
+// after the MiniPix files among the files (keep_blank as --keep-blank);
+// text art, named as it names its graphics; a picture, pictures[i] (null
+// for a file the page did not decode), named after its file name without
+// its extension. Disk images, and JPEG, BMP and PNM pictures, are refused
+// for vantrel-import. Gives null when the memory for the answer cannot be
+// had.
 struct web_library;
 EMSCRIPTEN_KEEPALIVE web_library* vantrel_web_import(int count, const unsigned char* const* files, const int* sizes,
-                                                     const char* const* names);
+                                                     const char* const* names, web_picture* const* pictures,
+                                                     int keep_blank);
 EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_import_dat(const web_library* made);
 EMSCRIPTEN_KEEPALIVE int vantrel_web_import_dat_size(const web_library* made);
 EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_import_nam(const web_library* made);

@@ -5,7 +5,7 @@
 // must be paper outside the part it covers, so a wrong result is a finding
 // as well as a crash.
 #include "inputs/graphic_sources.h"
-#include "import/picture_fit.h"
+#include "import/picture_decode.h"
 
 #include <cstdint>
 #include <cstdlib>

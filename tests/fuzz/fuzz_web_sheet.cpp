@@ -16,6 +16,7 @@
 #include "sheet/png_encode.h"
 #include "web/web_core.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -82,14 +83,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned char* input[] = {data};
     const int whole_size[] = {static_cast<int>(size)};
     const char* whole_name[] = {"F"};
-    web_library* library = vantrel_web_import(1, input, whole_size, whole_name);
+    // The input as a picture too, its size and options from its first
+    // bytes and its pixels from the rest, as the page hands over what the
+    // browser decoded: a size the limits refuse is told, not fitted.
+    web_picture* picture = nullptr;
+    if (size >= 4) {
+        const int width = 1 + data[0] % 200;
+        const int height = 1 + data[1] % 120;
+        picture = vantrel_web_picture(width, height, data[2] % 5, data[3] % 4, data[2], data[3] & 1);
+        if (picture == nullptr)
+            std::abort();
+        const std::size_t row = 4 * static_cast<std::size_t>(width);
+        const int rows = static_cast<int>(std::min<std::size_t>((size - 4) / row, static_cast<std::size_t>(height)));
+        if (vantrel_web_picture_wanted(picture) != 0 && rows > 0)
+            vantrel_web_picture_rows(picture, 0, rows, data + 4);
+        if (rows < height)
+            vantrel_web_picture_undecoded(picture, web_picture_undecodable);
+    }
+    web_picture* const pictures[] = {picture};
+    web_library* library = vantrel_web_import(1, input, whole_size, whole_name, pictures, data[0] & 1);
     if (library == nullptr)
         std::abort();
     const int graphics = vantrel_web_import_graphics(library);
     if (vantrel_web_import_dat_size(library) != graphics * graphic_record_size ||
         vantrel_web_import_nam_size(library) != graphics * name_record_size ||
-        (graphics == 0) == (vantrel_web_import_errors(library)[0] == '\0'))
+        // A file refused adds nothing; one that adds nothing is refused,
+        // but for a page image of paper alone, which is left out.
+        (graphics != 0 && vantrel_web_import_errors(library)[0] != '\0') ||
+        (graphics == 0 && vantrel_web_import_errors(library)[0] == '\0' && size != page_image_size))
         std::abort();
     vantrel_web_free_import(library);
+    vantrel_web_free_picture(picture);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Text art read into records, and the content checks that tell the kinds of
 // file vantrel-import takes.
 #include "inputs/graphic_sources.h"
-#include "import/picture_fit.h"
+#include "import/picture_decode.h"
 
 #include <gtest/gtest.h>
 

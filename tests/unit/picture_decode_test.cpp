@@ -3,7 +3,7 @@
 // picture gives the graphic worked out here from the picture, damaged files
 // are refused with their reason, and a large PNG is held a few rows at a
 // time.
-#include "import/picture_fit.h"
+#include "import/picture_decode.h"
 #include "picture_writers.h"
 
 #include <gtest/gtest.h>

@@ -106,6 +106,109 @@ function assertSameSheet(got, want, what) {
   }
 }
 
+// The pictures the page makes libraries of. The PNG files are pngjs's, an
+// encoder that owes nothing to the page or to libpng; the GIF file is
+// written here, each pixel a code of its own (the table cleared before it
+// grows past 9 bits), which any GIF reader reads.
+function pngOf(width, height, pixel, options = {}) {
+  const png = new PNG({ width, height, bitDepth: options.bitDepth || 8 });
+  if (options.bitDepth === 16) {
+    png.data = new Uint16Array(width * height * 4);
+    for (let y = 0; y < height; ++y)
+      for (let x = 0; x < width; ++x)
+        png.data.set(pixel(x, y), (y * width + x) * 4);
+  } else {
+    for (let y = 0; y < height; ++y)
+      for (let x = 0; x < width; ++x)
+        png.data.set(pixel(x, y), (y * width + x) * 4);
+  }
+  return PNG.sync.write(png, Object.assign({ inputHasAlpha: true }, options));
+}
+
+function gifOf(screenWidth, screenHeight, image, colours, index, transparent) {
+  const bytes = Array.from(Buffer.from('GIF89a', 'latin1'));
+  const word = (value) => bytes.push(value & 255, value >> 8);
+  word(screenWidth);
+  word(screenHeight);
+  bytes.push(0xf0 | (Math.log2(colours.length) - 1), 0, 0);
+  colours.forEach((colour) => bytes.push(...colour));
+  if (transparent >= 0)
+    bytes.push(0x21, 0xf9, 4, 1, 0, 0, transparent, 0);
+  bytes.push(0x2c);
+  [image.left, image.top, image.width, image.height].forEach(word);
+  bytes.push(0, 8);
+  const codes = [];
+  for (let y = 0; y < image.height; ++y)
+    for (let x = 0; x < image.width; ++x) {
+      if (codes.length % 251 === 0)
+        codes.push(256);
+      codes.push(index(x, y));
+    }
+  codes.push(257);
+  const packed = [];
+  let bits = 0;
+  let held = 0;
+  for (const code of codes) {
+    held |= code << bits;
+    for (bits += 9; bits >= 8; bits -= 8, held >>= 8)
+      packed.push(held & 255);
+  }
+  if (bits > 0)
+    packed.push(held & 255);
+  for (let at = 0; at < packed.length; at += 255) {
+    const block = packed.slice(at, at + 255);
+    bytes.push(block.length, ...block);
+  }
+  bytes.push(0, 0x3b);
+  return Buffer.from(bytes);
+}
+
+const pictures = {
+  // Partly transparent: vantrel-import lays each pixel over paper by its alpha.
+  rgba: pngOf(61, 37, (x, y) => [(x * 37 + y * 11) & 255, (x * 5 + y * 71) & 255, (x * 13) & 255, (x * 9 + y * 5) & 255]),
+  grey: pngOf(100, 40, (x, y) => { const v = (x * x + y * 7) & 255; return [v, v, v, 255]; }, { colorType: 0 }),
+  // 16 bits a channel, of which vantrel-import takes the top 8.
+  deep: pngOf(50, 30, (x, y) => [(x * 1409 + y * 40503) & 0xffff, (x * 20011) & 0xffff, (y * 3001) & 0xffff,
+                                 (x * 2000 + y * 977) & 0xffff], { bitDepth: 16 }),
+  exact: pngOf(176, 104, (x, y) => { const v = ((x >> 1) ^ (y >> 1)) & 1 ? 30 : 120 + (x & 7) * 10; return [v, v, 255 - v, 255]; }),
+  wide: pngOf(20000, 1, () => [0, 0, 0, 255]),
+  gif: gifOf(70, 40, { left: 10, top: 5, width: 40, height: 30 }, [[0, 0, 0], [200, 30, 30], [250, 250, 240], [0, 90, 0]],
+             (x, y) => (x * 3 + y) % 4, 3),
+};
+
+// Page images as vantrel makes them: the sample's, and those of a library
+// with an all-paper graphic in place 4, which ends in place 6.
+function vantrelPages(files, base) {
+  const folder = path.dirname(writeFiles(files)[0]);
+  execFileSync(vantrelProgram, [base], { cwd: folder, stdio: ['ignore', 'ignore', 'inherit'] });
+  const dir = path.join(folder, base);
+  return Object.fromEntries(fs.readdirSync(dir).sort().map((name) => [name, fs.readFileSync(path.join(dir, name))]));
+}
+const samplePages = vantrelPages({ 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam }, 'SAMPLER');
+const minipixNames = Object.keys(samplePages).filter((name) => !/^SET\.[A-Z]$/.test(name));
+const pages = {
+  named: { 'SET.A': samplePages['SET.A'], 'SET.B': samplePages['SET.B'], [minipixNames[1]]: samplePages[minipixNames[1]],
+           [minipixNames[10]]: samplePages[minipixNames[10]] },
+  blank: vantrelPages({ 'BLANK.DAT': Buffer.concat([sampleDat.subarray(0, 3 * 572), Buffer.alloc(572),
+                                                    sampleDat.subarray(3 * 572, 5 * 572)]) }, 'BLANK')['SET.A'],
+  lit: Buffer.alloc(8192, 0x55),
+};
+
+// Sets the page's options for making a library: { fit, dither, threshold,
+// invert, keepBlank }, each as its control takes it.
+async function setImportOptions(page, set) {
+  if (set.fit !== undefined)
+    await page.select('#make-fit', set.fit);
+  if (set.dither !== undefined)
+    await page.select('#make-dither', set.dither);
+  await page.evaluate((given) => {
+    if (given.threshold !== undefined)
+      document.getElementById('make-threshold').value = given.threshold;
+    document.getElementById('make-invert').checked = given.invert === true;
+    document.getElementById('make-keep-blank').checked = given.keepBlank === true;
+  }, set);
+}
+
 let server;
 let servedUrl;
 let browser;
@@ -394,7 +497,7 @@ for (const origin of origins) {
         'button: Disk image (.po, .hdv, .2mg, .do, .dsk)',
         'button: Add to the disk',
         'region: Make a library',
-        'button: MiniPix files and text art',
+        'button: Pictures, page images, MiniPix files and text art',
       ]);
       // Each control's name is its label's text.
       const labelled = await page.evaluate(() => Array.from(document.querySelectorAll('input, select'), (control) =>
@@ -407,10 +510,15 @@ for (const origin of origins) {
         'disk-fixed-date: Fixed date (2000-01-01), for images that are the same every time',
         'add-disk: Disk image (.po, .hdv, .2mg, .do, .dsk)',
         'add-replace: Replace a subdirectory of the same name',
-        'make-files: MiniPix files and text art',
+        'make-fit: Fit (--fit)',
+        'make-dither: Dither (--dither)',
+        'make-threshold: Threshold (--threshold, 0 to 255)',
+        'make-invert: Swap ink and paper in pictures (--invert)',
+        'make-keep-blank: Keep the all-paper places of pages (--keep-blank)',
+        'make-files: Pictures, page images, MiniPix files and text art',
       ]);
       const focused = [];
-      for (let i = 0; i < 11; ++i) {
+      for (let i = 0; i < 16; ++i) {
         await page.keyboard.press('Tab');
         focused.push(await page.evaluate(() => document.activeElement.id ||
                                                 document.activeElement.getAttribute('aria-label') ||
@@ -422,7 +530,8 @@ for (const origin of origins) {
                                  'Download SAMPLER.zip: the directory SAMPLER that vantrel makes, 14 files',
                                  'Contact sheet of SAMPLER.DAT, scrolls with the arrow keys',
                                  'disk-size', 'disk-format', 'disk-fixed-date', 'disk-make', 'add-disk',
-                                 'add-replace', 'make-files']);
+                                 'add-replace', 'make-fit', 'make-dither', 'make-threshold', 'make-invert',
+                                 'make-keep-blank', 'make-files']);
       await page.close();
     });
 
@@ -515,6 +624,23 @@ for (const origin of origins) {
       { what: 'text art with a wrong row beside a MiniPix file, which alone is taken',
         files: { 'bad-art.txt': brokenArt, MOON: minipixOf(2) } },
       { what: 'no file it takes', files: { 'NOTES.TXT': 'notes', 'PAGE': Buffer.alloc(8192) } },
+      { what: 'PNG pictures, partly transparent, grey and of 16 bits, and a GIF image on its screen',
+        files: { 'Big Cat.png': pictures.rgba, 'grey.png': pictures.grey, 'deep.png': pictures.deep,
+                 'spot.gif': pictures.gif } },
+      { what: 'pictures with --fit cover --dither atkinson --invert', args: ['--fit', 'cover', '--dither', 'atkinson', '--invert'],
+        set: { fit: '1', dither: '2', invert: true }, files: { 'a.png': pictures.rgba, 'b.gif': pictures.gif } },
+      { what: 'pictures with --fit stretch --dither floyd-steinberg', args: ['--fit', 'stretch', '--dither', 'floyd-steinberg'],
+        set: { fit: '2', dither: '1' }, files: { 'a.png': pictures.rgba, 'b.png': pictures.grey } },
+      { what: 'pictures with --fit none --threshold 90, one of a size it refuses', args: ['--fit', 'none', '--threshold', '90'],
+        set: { fit: '3', threshold: '90' }, files: { 'exact.png': pictures.exact, 'odd.png': pictures.rgba } },
+      { what: 'a picture too large and one cut short, beside a picture', files: { 'wide.png': pictures.wide,
+        'cut.png': pictures.rgba.subarray(0, pictures.rgba.length - 30), 'fine.gif': pictures.gif } },
+      { what: 'page images, named from the MiniPix files chosen with them', files: pages.named },
+      { what: 'a page image alone, its all-paper place left out', files: { 'SET.A': pages.blank } },
+      { what: 'a page image alone with --keep-blank', args: ['--keep-blank'], set: { keepBlank: true },
+        files: { 'SET.A': pages.blank } },
+      { what: 'a page saved short under a typed name, and a page drawn otherwise',
+        files: { 'SCREEN#062000': pages.blank.subarray(0, 8184), 'SET.C': pages.lit } },
     ];
     for (const c of importCases) {
       test('a library made of ' + c.what + ' is byte for byte the one vantrel-import makes', async () => {
@@ -523,12 +649,14 @@ for (const origin of origins) {
         const names = Object.keys(c.files).sort();
         let err = '';
         try {
-          execFileSync(importProgram, ['-o', 'WANT'].concat(names), { cwd: folder, stdio: ['ignore', 'ignore', 'pipe'] });
+          execFileSync(importProgram, ['-o', 'WANT'].concat(c.args || [], names),
+                       { cwd: folder, stdio: ['ignore', 'ignore', 'pipe'] });
         } catch (failure) {
           err = failure.stderr.toString('latin1');
         }
         const { page } = await openPage(origin.url());
         await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+        await setImportOptions(page, c.set || {});
         await (await page.$('#make-files')).uploadFile(...paths);
         await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
         const got = await page.evaluate(async () => {
@@ -564,6 +692,38 @@ for (const origin of origins) {
         await page.close();
       });
     }
+
+    // What the page leaves to vantrel-import, which takes it: a JPEG file,
+    // whose decoders differ from browser to browser, and a disk image; and a
+    // threshold that is none, said before anything is made.
+    test('a JPEG picture and a disk image are left to vantrel-import, a wrong threshold said', async () => {
+      const jpeg = Buffer.concat([Buffer.from([0xff, 0xd8, 0xff, 0xe0]), Buffer.alloc(200)]);
+      const paths = writeFiles({ 'photo.jpg': jpeg, 'DISK.po': Buffer.alloc(143360), 'dot.png': pictures.exact });
+      const { page } = await openPage(origin.url());
+      await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+      await (await page.$('#make-files')).uploadFile(...paths);
+      await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+      const shown = () => page.evaluate(() => ({
+        problems: Array.from(document.querySelectorAll('#make-problems li'), (item) => item.textContent),
+        links: Array.from(document.querySelectorAll('#made a'), (link) => link.download),
+        status: document.getElementById('make-status').textContent }));
+      assert.deepEqual(await shown(), {
+        problems: ['DISK.po: a disk image, which this page does not make a library of: import it with vantrel-import',
+                   'photo.jpg: a JPEG, BMP or PNM picture, which this page does not decode as vantrel-import does: ' +
+                   'import it with vantrel-import'],
+        links: ['DISK.DAT', 'DISK.NAM'],
+        status: 'DISK.DAT: 1 graphic, DISK.NAM: 1 name.' });
+      // A new threshold makes the library again from the same files.
+      await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+      await page.$eval('#make-threshold', (control) => {
+        control.value = '256';
+        control.dispatchEvent(new Event('change'));
+      });
+      await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+      assert.deepEqual(await shown(), { problems: [], links: [],
+                                        status: 'The threshold is a whole number from 0 to 255: no library made.' });
+      await page.close();
+    });
 
     // SAME gives every graphic one name: each MiniPix file replaces the one
     // before, and the directory holds the last.

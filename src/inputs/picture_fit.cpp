@@ -1,7 +1,5 @@
 // Decoding a picture, fitting it into a graphic and dithering it.
-#include "import/picture_fit.h"
-
-#include "import/picture_decode.h"
+#include "inputs/picture_fit.h"
 
 #include <cmath>
 #include <cstddef>
@@ -264,87 +262,62 @@ void levels_to_graphic(const graphic_levels& levels, const fitted_area& area, co
         }
 }
 
-void* picture_allocate(picture_sink& sink, std::size_t size)
-{
-    // Each block begins with its size, for the count on release.
-    constexpr std::size_t head = alignof(std::max_align_t);
-    if (size > SIZE_MAX - head)
-        return nullptr;
-    auto* block = static_cast<unsigned char*>(std::malloc(size + head));
-    if (block == nullptr)
-        return nullptr;
-    std::memcpy(block, &size, sizeof size);
-    sink.in_use += static_cast<long long>(size);
-    if (sink.in_use > sink.result->memory_peak)
-        sink.result->memory_peak = sink.in_use;
-    return block + head;
-}
 
-void picture_release(picture_sink& sink, void* block)
+picture_outcome picture_size_outcome(int width, int height, const picture_options& options, long long pixel_limit)
 {
-    if (block == nullptr)
-        return;
-    constexpr std::size_t head = alignof(std::max_align_t);
-    unsigned char* start = static_cast<unsigned char*>(block) - head;
-    std::size_t size = 0;
-    std::memcpy(&size, start, sizeof size);
-    sink.in_use -= static_cast<long long>(size);
-    std::free(start);
-}
-
-bool picture_begin(picture_sink& sink, int width, int height)
-{
-    picture_result& result = *sink.result;
-    result.width = width;
-    result.height = height;
-    if (width <= 0 || height <= 0) {
-        picture_damaged(result, "it has no pixels");
-        return false;
-    }
+    if (width <= 0 || height <= 0)
+        return picture_outcome::corrupt;
     if (width > picture_side_limit || height > picture_side_limit ||
-        static_cast<long long>(width) * height > sink.pixel_limit) {
-        result.outcome = picture_outcome::too_large;
-        return false;
-    }
-    const picture_options& options = *sink.options;
+        static_cast<long long>(width) * height > pixel_limit)
+        return picture_outcome::too_large;
     if (options.fit == fit_mode::none &&
-        (width % graphic_width != 0 || height % graphic_height != 0 || width / graphic_width != height / graphic_height)) {
-        result.outcome = picture_outcome::wrong_size;
-        return false;
-    }
-    sink.fit_memory = static_cast<double*>(picture_allocate(sink, row_fit_memory(width) * sizeof(double)));
-    if (sink.fit_memory == nullptr) {
-        result.outcome = picture_outcome::no_memory;
-        return false;
-    }
-    row_fit_begin(sink.fit, width, height, options, sink.fit_memory);
-    return true;
+        (width % graphic_width != 0 || height % graphic_height != 0 || width / graphic_width != height / graphic_height))
+        return picture_outcome::wrong_size;
+    return picture_outcome::made;
 }
 
-void picture_row(picture_sink& sink, int y, const unsigned char* pixels, int channels, int first_x, int step_x,
-                 int count)
+void picture_refusal(const picture_result& result, char (&text)[256])
 {
-    row_fit_add(sink.fit, y, pixels, channels, first_x, step_x, count);
+    text[0] = '\0';
+    switch (result.outcome) {
+    case picture_outcome::made:
+    case picture_outcome::no_memory:
+        break;
+    case picture_outcome::not_picture:
+        std::snprintf(text, sizeof text, "%s", no_import_input);
+        break;
+    case picture_outcome::too_large:
+        std::snprintf(text, sizeof text,
+                      "a picture of %d x %d pixels is too large (at most %d pixels a side and %lld in all)",
+                      result.width, result.height, picture_side_limit, picture_pixels_limit);
+        break;
+    case picture_outcome::corrupt:
+        std::snprintf(text, sizeof text, "a damaged or truncated picture (%s)", result.reason);
+        break;
+    case picture_outcome::wrong_size:
+        std::snprintf(text, sizeof text,
+                      "a picture of %d x %d pixels: --fit none takes 88 x 52 or a whole multiple of it "
+                      "(176 x 104, 264 x 156, ...)",
+                      result.width, result.height);
+        break;
+    }
 }
 
-picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, const picture_options& options,
-                                  graphic_record& record, long long pixel_limit)
+bool png_chunks_fit(const unsigned char* bytes, std::size_t size)
 {
-    picture_result result;
-    picture_sink sink;
-    sink.options = &options;
-    sink.pixel_limit = pixel_limit;
-    sink.result = &result;
-    const bool known = decode_png(bytes, size, sink) || decode_gif(bytes, size, sink) ||
-                       decode_jpeg(bytes, size, sink) || decode_bmp_pnm(bytes, size, sink);
-    if (!known)
-        result.outcome = picture_outcome::not_picture;
-    if (known && result.outcome == picture_outcome::made) {
-        graphic_levels levels;
-        fitted_area area;
-        row_fit_end(sink.fit, levels, area);
-        levels_to_graphic(levels, area, options, record);
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < sizeof signature || std::memcmp(bytes, signature, sizeof signature) != 0)
+        return true; // not a PNG file: its own reader's checks hold
+    for (std::size_t at = sizeof signature; at < size;) {
+        if (size - at < 12)
+            return false;
+        std::uint32_t length = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                               (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if (length > size - at - 12)
+            return false;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + std::size_t{length};
     }
-    picture_release(sink, sink.fit_memory);
-    return result;
+    return false;
 }

@@ -1,5 +1,6 @@
-// Pictures made into one graphic: decoding (picture_decode.h), fitting
-// into 88 x 52 with an area filter in linear light as the rows come, and
+// Pictures made into one graphic, for vantrel-import, whose decoders hand
+// over the rows (import/picture_decode.h), and for the page, whose browser
+// decodes them: fitting into 88 x 52 with an area filter in linear light as the rows come, and
 // turning the grey levels into ink and paper.
 //
 // Grey levels are linear light from 0 (black) to 1 (white): each pixel's
@@ -116,8 +117,25 @@ struct picture_result {
 // Sets result corrupt for reason.
 void picture_damaged(picture_result& result, const char* reason);
 
-// Decodes the picture in bytes and makes it into record. The size is
-// checked against the limits before anything is decoded (a smaller pixel
-// limit may be given).
-picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, const picture_options& options,
-                                  graphic_record& record, long long pixel_limit = picture_pixels_limit);
+// What the size a picture's header gives allows, before anything is
+// decoded: made when it may be fitted, else too_large (a side over
+// picture_side_limit or more than pixel_limit pixels), wrong_size
+// (fit_mode::none and no whole multiple of 88 x 52), or corrupt (no pixels).
+picture_outcome picture_size_outcome(int width, int height, const picture_options& options,
+                                     long long pixel_limit = picture_pixels_limit);
+
+// The reason a picture that was not made is refused, as vantrel-import says
+// it after the file's name ("a picture of 90000 x 2 pixels is too large
+// ..."); empty for made and no_memory, which are not said so.
+void picture_refusal(const picture_result& result, char (&text)[256]);
+
+// Whether a PNG file's chunks each lie whole within its bytes, up to its
+// IEND: a file claiming a chunk longer than itself is damaged ("a chunk
+// runs past the end of the file"), told so before any decoding. True for
+// bytes that are no PNG file.
+bool png_chunks_fit(const unsigned char* bytes, std::size_t size);
+
+// The reason a file that is no kind of input vantrel-import takes is refused.
+inline constexpr const char no_import_input[] =
+    "not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a directory vantrel made, "
+    "text art or a picture (PNG, GIF, JPEG, BMP, PNM)";
