@@ -14,6 +14,7 @@
 #include "sheet/grey_picture.h"
 #include "hires/hires_colour.h"
 #include "sheet/png_encode.h"
+#include "sheet/sheet_booklet.h"
 #include "png/png_messages.h"
 #include "platform/platform.h"
 #include "print/booklet.h"
@@ -936,26 +937,17 @@ int add_booklet_file(console& out, const char* file, input_files& inputs, std::v
     const sheet_library& library = read.library;
     sheet_walk walk;
     walk_sheet(library, walk);
-    add_part(parts, read.paths.base,
-             std::vector<unsigned char>(read.graphics.get(),
-                                        read.graphics.get() +
-                                            static_cast<std::size_t>(library.graphic_count) * graphic_record_size),
-             false, [&walk](int index, booklet_graphic& graphic) {
-                 sheet_label label;
-                 label_graphic(walk, index, label);
-                 copy_label(graphic.first, label.first);
-                 copy_label(graphic.second, label.second);
-             });
-    booklet_part& part = parts.back();
-    if (library.graphic_count == 0 && library.graphics_past_limit == 0)
-        part.notes.emplace_back("No graphics.");
-    if (library.graphics_past_limit > 0)
-        part.notes.push_back(std::to_string(library.graphics_past_limit) + " graphic" +
-                             (library.graphics_past_limit == 1 ? "" : "s") + " past the " +
-                             std::to_string(sheet_record_limit) + "th not shown.");
-    if (library.trailing_bytes > 0)
-        part.notes.push_back("A trailing piece of " + std::to_string(library.trailing_bytes) + " byte" +
-                             (library.trailing_bytes == 1 ? "" : "s") + " is no graphic.");
+    booklet_part& part = parts.emplace_back();
+    part.title = read.paths.base;
+    part.records.assign(read.graphics.get(),
+                        read.graphics.get() + static_cast<std::size_t>(library.graphic_count) * graphic_record_size);
+    sheet_library printed = library;
+    printed.graphics = part.records.data();
+    sheet_booklet_part labelled;
+    booklet_library book;
+    label_sheet_booklet(printed, walk, part.title.c_str(), labelled, book);
+    part.graphics = std::move(labelled.graphics);
+    part.notes = std::move(labelled.notes);
     return 0;
 }
 
