@@ -1,12 +1,12 @@
-# Makes vantrel.html from its template: the core's script, the page's script,
-# the worker's script, the zip writer's script and its licence put in place
-# of @CORE_SCRIPT@, @PAGE_SCRIPT@, @WORKER_SCRIPT@, @ZIP_SCRIPT@ and
-# @ZIP_LICENSE@.
-#   cmake -DTEMPLATE=... -DCORE_SCRIPT=... -DPAGE_SCRIPT=... -DWORKER_SCRIPT=... -DZIP_SCRIPT=...
+# Makes vantrel.html from its template: the core's script, its WebAssembly
+# (gzip's, as base64), the page's script, the worker's script, the zip
+# writer's script and its licence put in place of @CORE_SCRIPT@, @CORE_WASM@,
+# @PAGE_SCRIPT@, @WORKER_SCRIPT@, @ZIP_SCRIPT@ and @ZIP_LICENSE@.
+#   cmake -DTEMPLATE=... -DCORE_SCRIPT=... -DCORE_WASM=... -DPAGE_SCRIPT=... -DWORKER_SCRIPT=... -DZIP_SCRIPT=...
 #         -DZIP_LICENSE=... -DOUTPUT=... -P inline_page.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ "${TEMPLATE}" page)
-foreach(part IN ITEMS CORE_SCRIPT PAGE_SCRIPT WORKER_SCRIPT ZIP_SCRIPT ZIP_LICENSE)
+foreach(part IN ITEMS CORE_SCRIPT CORE_WASM PAGE_SCRIPT WORKER_SCRIPT ZIP_SCRIPT ZIP_LICENSE)
   file(READ "${${part}}" script)
   # Inside a script element, "</script" would end it and "<!--" change how
   # the rest is read.

@@ -27,7 +27,9 @@ add_executable(vantrel_web
   src/library/library_names.cpp
   src/library/library_reader.cpp
   src/minipix/minipix_file.cpp
+  src/print/booklet.cpp
   src/sheet/contact_sheet.cpp
+  src/sheet/sheet_booklet.cpp
   src/sheet/grey_picture.cpp
   src/sheet/png_encode.cpp
   src/prodos/boot_block.cpp
@@ -56,16 +58,57 @@ add_library(vantrel_web_libdeflate STATIC
   ${web_libdeflate_source}/lib/zlib_compress.c)
 target_include_directories(vantrel_web_libdeflate PUBLIC ${web_libdeflate_source})
 target_link_libraries(vantrel_web PRIVATE vantrel_web_libdeflate)
+# The booklet's libharu, and the zlib it compresses the booklet's streams
+# with, compiled from Debian's source packages of the versions of this
+# machine's libhpdf-dev and zlib1g-dev, which tools/web-deps-source.sh unpacks
+# into build/web-deps/: the same library over the same calls, so the page's
+# booklet has the bytes of vantrel-png's. Pictures go in a booklet as filled
+# rectangles, so libharu is built without libpng, as its own build allows.
+set(web_libharu_source ${CMAKE_SOURCE_DIR}/build/web-deps/libharu)
+set(web_zlib_source ${CMAKE_SOURCE_DIR}/build/web-deps/zlib)
+foreach(needed ${web_libharu_source}/src/hpdf_doc.c ${web_zlib_source}/deflate.c)
+  if(NOT EXISTS ${needed})
+    message(FATAL_ERROR "${needed} is not there: run sh tools/web-deps-source.sh")
+  endif()
+endforeach()
+add_library(vantrel_web_zlib STATIC
+  ${web_zlib_source}/adler32.c
+  ${web_zlib_source}/compress.c
+  ${web_zlib_source}/crc32.c
+  ${web_zlib_source}/deflate.c
+  ${web_zlib_source}/trees.c
+  ${web_zlib_source}/zutil.c)
+target_include_directories(vantrel_web_zlib SYSTEM PUBLIC ${web_zlib_source})
+target_compile_definitions(vantrel_web_zlib PRIVATE HAVE_UNISTD_H HAVE_STDARG_H)
+target_compile_options(vantrel_web_zlib PRIVATE -w)
+# The header libharu's own build writes from include/hpdf_config.h.cmake.
+set(web_libharu_config ${CMAKE_BINARY_DIR}/web-libharu/hpdf_config.h)
+file(WRITE ${web_libharu_config}.new
+  "#ifndef _INCLUDE_HPDF_CONFIG_H\n#define _INCLUDE_HPDF_CONFIG_H 1\n"
+  "#define LIBHPDF_HAVE_LIBZ 1\n#define LIBHPDF_HAVE_NOPNGLIB 1\n#define HPDF_NOPNGLIB 1\n"
+  "#define LIBHPDF_HAVE_STDLIB_H 1\n#define LIBHPDF_HAVE_STRING_H 1\n#define LIBHPDF_HAVE_STDINT_H 1\n"
+  "#endif\n")
+file(COPY_FILE ${web_libharu_config}.new ${web_libharu_config} ONLY_IF_DIFFERENT)
+file(GLOB web_libharu_sources ${web_libharu_source}/src/*.c)
+add_library(vantrel_web_libharu STATIC ${web_libharu_sources})
+target_include_directories(vantrel_web_libharu SYSTEM PUBLIC ${web_libharu_source}/include
+  ${CMAKE_BINARY_DIR}/web-libharu)
+target_compile_options(vantrel_web_libharu PRIVATE -w)
+target_link_libraries(vantrel_web_libharu PRIVATE vantrel_web_zlib)
+target_link_libraries(vantrel_web PRIVATE vantrel_web_libharu vantrel_web_zlib)
 # Bulk memory: memset and memcpy become WebAssembly's own memory.fill and
 # memory.copy, which the browser runs at its native speed, rather than the C
 # library's loops of single words; every current browser has had them since
 # 2019 or 2020. Filling a contact sheet white and copying its rows is a third
 # of drawing it.
 target_compile_options(vantrel_web PRIVATE ${vantrel_warnings} -fno-exceptions -fno-rtti -mbulk-memory)
-# One script that defines vantrelCore(), a promise of the module, with the
-# WebAssembly inside it as base64; it is run in the page's worker only.
+# One script that defines vantrelCore(), a promise of the module, run in the
+# page's worker only, and the WebAssembly beside it, which goes into the page
+# compressed by gzip -9 (-n: no name or date in it) as base64 and is inflated
+# at start by the browser's own DecompressionStream: with libharu in it, the
+# page would be a fifth larger than its limit of 600,000 bytes otherwise.
 target_link_options(vantrel_web PRIVATE
-  -sMODULARIZE=1 -sEXPORT_NAME=vantrelCore -sSINGLE_FILE=1 -sENVIRONMENT=worker
+  -sMODULARIZE=1 -sEXPORT_NAME=vantrelCore -sSINGLE_FILE=0 -sENVIRONMENT=worker
   -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free -mbulk-memory)
 
 # The page's zip writer: fflate, from npm, pinned in src/web/package-lock.json
@@ -76,6 +119,17 @@ if(NOT EXISTS ${web_zip_package}/umd/index.js)
   message(FATAL_ERROR "${web_zip_package}/umd/index.js is not there: run npm --prefix src/web ci --no-audit --no-fund")
 endif()
 
+find_program(VANTREL_GZIP gzip REQUIRED)
+find_program(VANTREL_BASE64 base64 REQUIRED)
+set(web_wasm_packed ${CMAKE_BINARY_DIR}/vantrel_web.wasm.gz)
+set(web_wasm_text ${web_wasm_packed}.b64)
+add_custom_command(OUTPUT ${web_wasm_text}
+  COMMAND ${VANTREL_GZIP} -9 -n -c $<TARGET_FILE_DIR:vantrel_web>/vantrel_web.wasm > ${web_wasm_packed}
+  COMMAND ${VANTREL_BASE64} -w 0 ${web_wasm_packed} > ${web_wasm_text}
+  DEPENDS vantrel_web
+  COMMENT "Compressing the core's WebAssembly for vantrel.html"
+  VERBATIM)
+
 set(web_page ${CMAKE_BINARY_DIR}/vantrel.html)
 set(web_parts
   ${CMAKE_SOURCE_DIR}/src/web/vantrel.html.in
@@ -85,11 +139,11 @@ set(web_parts
   ${web_zip_package}/LICENSE)
 add_custom_command(OUTPUT ${web_page}
   COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/web/vantrel.html.in
-    -DCORE_SCRIPT=$<TARGET_FILE:vantrel_web> -DPAGE_SCRIPT=${CMAKE_SOURCE_DIR}/src/web/vantrel_page.js
+    -DCORE_SCRIPT=$<TARGET_FILE:vantrel_web> -DCORE_WASM=${web_wasm_text} -DPAGE_SCRIPT=${CMAKE_SOURCE_DIR}/src/web/vantrel_page.js
     -DWORKER_SCRIPT=${CMAKE_SOURCE_DIR}/src/web/vantrel_worker.js -DZIP_SCRIPT=${web_zip_package}/umd/index.js
     -DZIP_LICENSE=${web_zip_package}/LICENSE -DOUTPUT=${web_page}
     -P ${CMAKE_SOURCE_DIR}/cmake/inline_page.cmake
-  DEPENDS vantrel_web ${web_parts} ${CMAKE_SOURCE_DIR}/cmake/inline_page.cmake
+  DEPENDS vantrel_web ${web_wasm_text} ${web_parts} ${CMAKE_SOURCE_DIR}/cmake/inline_page.cmake
   COMMENT "Inlining the page, its scripts and the core into vantrel.html"
   VERBATIM)
 add_custom_target(vantrel_html ALL DEPENDS ${web_page})

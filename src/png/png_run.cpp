@@ -14,6 +14,7 @@
 #include "sheet/grey_picture.h"
 #include "hires/hires_colour.h"
 #include "sheet/png_encode.h"
+#include "sheet/sheet_booklet.h"
 #include "png/png_messages.h"
 #include "platform/platform.h"
 #include "print/booklet.h"
@@ -120,9 +121,9 @@ constexpr option_row options_table[] = {
      "enlarge by N whole pixels, 1 to 8 (default 2 for page images and MiniPix files of square pixels, 1 for the "
      "other shapes and for a contact sheet, whose graphics are at 2)"},
     {"--aspect", "SHAPE",
-     "the shape of a pixel of a page image or MiniPix file: square (the default, which vantrel-import takes back "
-     "as it was), printed (2 wide, 3 high, as the printing programs printed it) or screen (6 wide, 7 high, as an "
-     "Apple II monitor shows it)"},
+     "the shape of a pixel of a page image, a MiniPix file or a library's contact sheet: square (the default, "
+     "which vantrel-import takes back as it was), printed (2 wide, 3 high, as the printing programs printed it) or "
+     "screen (6 wide, 7 high, as an Apple II monitor shows it); a sheet's labels keep their size"},
     {"--colour", nullptr,
      "draw page images as a colour monitor shows them, two dots a pixel column, each dot coloured by the bits "
      "around it and bit 7's half-dot shift (violet, green, blue, orange, white)"},
@@ -606,13 +607,17 @@ int draw_library(console& out, picture_writer& writer, const png_options& option
     if (png_path_of(out, options, paths.base, png_path) != 0)
         return 1;
     int scale = options.scale != 0 ? options.scale : 1;
+    // Square unless asked otherwise, as vantrel-import reads a sheet back.
+    const sheet_shape shape = options.aspect == pixel_aspect::printed  ? sheet_printed
+                              : options.aspect == pixel_aspect::screen ? sheet_screen
+                                                                       : sheet_square;
     picture_buffer& sheet = writer.drawn;
-    if (allocate_picture(out, png_path, sheet_width, contact_sheet_height(library), sheet) != 0)
+    if (allocate_picture(out, png_path, layout_of(shape).width, contact_sheet_height(library, shape), sheet) != 0)
         return 1;
     sheet_walk walk;
     walk_sheet(library, walk);
     page_image scratch;
-    draw_contact_sheet(library, walk, scratch, sheet.picture);
+    draw_contact_sheet(library, walk, scratch, sheet.picture, shape);
     picture_buffer& enlarged = writer.enlarged;
     if (scale > 1) {
         if (allocate_picture(out, png_path, static_cast<long long>(sheet.picture.width) * scale,
@@ -932,26 +937,17 @@ int add_booklet_file(console& out, const char* file, input_files& inputs, std::v
     const sheet_library& library = read.library;
     sheet_walk walk;
     walk_sheet(library, walk);
-    add_part(parts, read.paths.base,
-             std::vector<unsigned char>(read.graphics.get(),
-                                        read.graphics.get() +
-                                            static_cast<std::size_t>(library.graphic_count) * graphic_record_size),
-             false, [&walk](int index, booklet_graphic& graphic) {
-                 sheet_label label;
-                 label_graphic(walk, index, label);
-                 copy_label(graphic.first, label.first);
-                 copy_label(graphic.second, label.second);
-             });
-    booklet_part& part = parts.back();
-    if (library.graphic_count == 0 && library.graphics_past_limit == 0)
-        part.notes.emplace_back("No graphics.");
-    if (library.graphics_past_limit > 0)
-        part.notes.push_back(std::to_string(library.graphics_past_limit) + " graphic" +
-                             (library.graphics_past_limit == 1 ? "" : "s") + " past the " +
-                             std::to_string(sheet_record_limit) + "th not shown.");
-    if (library.trailing_bytes > 0)
-        part.notes.push_back("A trailing piece of " + std::to_string(library.trailing_bytes) + " byte" +
-                             (library.trailing_bytes == 1 ? "" : "s") + " is no graphic.");
+    booklet_part& part = parts.emplace_back();
+    part.title = read.paths.base;
+    part.records.assign(read.graphics.get(),
+                        read.graphics.get() + static_cast<std::size_t>(library.graphic_count) * graphic_record_size);
+    sheet_library printed = library;
+    printed.graphics = part.records.data();
+    sheet_booklet_part labelled;
+    booklet_library book;
+    label_sheet_booklet(printed, walk, part.title.c_str(), labelled, book);
+    part.graphics = std::move(labelled.graphics);
+    part.notes = std::move(labelled.notes);
     return 0;
 }
 

@@ -91,11 +91,12 @@ void label_graphic(const sheet_walk& walk, int index, sheet_label& label)
     std::snprintf(label.second, sizeof label.second, "%s", placed ? graphic->minipix : "");
 }
 
-int contact_sheet_height(const sheet_library& library)
+int contact_sheet_height(const sheet_library& library, sheet_shape shape)
 {
+    const int pitch = layout_of(shape).row_pitch;
     int notes = notes_of(library).count;
     int rows = sheet_rows(library);
-    return notes == 0 ? sheet_row_pitch * rows + 6 : sheet_row_pitch * rows + sheet_label_line * notes + 12;
+    return notes == 0 ? pitch * rows + 6 : pitch * rows + sheet_label_line * notes + 12;
 }
 
 void draw_label_text(grey_picture& picture, int x, int y, const char* text, int scale, unsigned char grey)
@@ -113,29 +114,28 @@ void draw_label_text(grey_picture& picture, int x, int y, const char* text, int 
 }
 
 void draw_contact_sheet(const sheet_library& library, const sheet_walk& walk, page_image& scratch,
-                        grey_picture& picture)
+                        grey_picture& picture, sheet_shape shape)
 {
-    constexpr int cell_width = graphic_width * sheet_graphic_scale;
-    constexpr int cell_height = graphic_height * sheet_graphic_scale;
+    const sheet_layout layout = layout_of(shape);
 
     fill_rectangle(picture, 0, 0, picture.width, picture.height, grey_white);
     graphic_record record;
     sheet_label label;
     for (int index = 0; index < library.graphic_count; ++index) {
-        int x = sheet_margin + sheet_column_pitch * (index % sheet_columns);
-        int y = sheet_margin + sheet_row_pitch * (index / sheet_columns);
-        fill_rectangle(picture, x - 1, y - 1, cell_width + 2, cell_height + 2, sheet_frame_grey);
+        int x = sheet_margin + layout.column_pitch * (index % sheet_columns);
+        int y = sheet_margin + layout.row_pitch * (index / sheet_columns);
+        fill_rectangle(picture, x - 1, y - 1, layout.cell_width + 2, layout.cell_height + 2, sheet_frame_grey);
         std::memcpy(record.data(), library.graphics + static_cast<std::size_t>(index) * graphic_record_size,
                     record.size());
-        draw_graphic(record, scratch, picture, x, y, sheet_graphic_scale);
+        draw_graphic(record, scratch, picture, x, y, shape.across, shape.down);
         label_graphic(walk, index, label);
-        draw_label_text(picture, x, y + sheet_label_top, label.first, sheet_glyph_scale, grey_black);
-        draw_label_text(picture, x, y + sheet_label_top + sheet_label_line, label.second, sheet_glyph_scale,
+        draw_label_text(picture, x, y + layout.label_top, label.first, sheet_glyph_scale, grey_black);
+        draw_label_text(picture, x, y + layout.label_top + sheet_label_line, label.second, sheet_glyph_scale,
                         grey_black);
     }
 
     sheet_notes notes = notes_of(library);
-    int notes_top = sheet_margin + sheet_row_pitch * sheet_rows(library);
+    int notes_top = sheet_margin + layout.row_pitch * sheet_rows(library);
     for (int k = 0; k < notes.count; ++k)
         draw_label_text(picture, sheet_margin, notes_top + sheet_label_line * k, notes.lines[k], sheet_glyph_scale,
                         grey_black);

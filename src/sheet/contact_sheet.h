@@ -19,6 +19,16 @@
 //   height   152 * rows + 6 with no notes, 152 * rows + 18 * notes + 12 with
 //            them; note k is a line at (8, 8 + 152 * rows + 18k)
 //
+// Drawn at another pixel shape (sheet_shape), each graphic is 88 * across x
+// 52 * down and the layout follows it; the labels and notes keep the font at
+// twice its size, so they read the same on every sheet:
+//
+//   cell width    88 * across        column pitch  cell width + 16
+//   cell height   52 * down          row pitch     cell height + 48
+//   label line 1  cell y + cell height + 6, line 2 18 below it
+//   width         9 * column pitch   (square 1728, printed 1728, screen 4896)
+//   height        as above with that row pitch
+//
 // The labels come from the conversion walk itself, run over the sheet's
 // records into a destination that notes where each graphic went. A label's
 // first line is the graphic's number (1 for the first record) and its place
@@ -55,6 +65,44 @@ constexpr int sheet_label_top = 110;  // below the cell's top
 constexpr int sheet_label_line = 18;  // from one label line to the next
 constexpr int sheet_glyph_scale = 2;
 constexpr unsigned char sheet_frame_grey = 160;
+
+// The shape of a graphic's pixel on a sheet, in sheet pixels: square (the
+// sheet's own, 2 x 2), as the printing programs printed it (2 wide, 3 high)
+// or as an Apple II monitor shows it (6 wide, 7 high).
+struct sheet_shape {
+    int across;
+    int down;
+};
+constexpr sheet_shape sheet_square = {sheet_graphic_scale, sheet_graphic_scale};
+constexpr sheet_shape sheet_printed = {2, 3};
+constexpr sheet_shape sheet_screen = {6, 7};
+
+// Where a sheet of a shape puts things.
+struct sheet_layout {
+    int cell_width;   // a graphic's width
+    int cell_height;  // and height
+    int column_pitch; // from one column's left to the next
+    int row_pitch;    // from one row's top to the next
+    int label_top;    // label line 1, below the cell's top
+    int width;        // the sheet's
+};
+
+constexpr sheet_layout layout_of(sheet_shape shape)
+{
+    const int cell_width = graphic_width * shape.across;
+    const int cell_height = graphic_height * shape.down;
+    const int column_pitch = cell_width + 2 * sheet_margin;
+    return {cell_width,
+            cell_height,
+            column_pitch,
+            cell_height + sheet_row_pitch - graphic_height * sheet_graphic_scale,
+            cell_height + sheet_label_top - graphic_height * sheet_graphic_scale,
+            column_pitch * sheet_columns};
+}
+static_assert(layout_of(sheet_square).width == sheet_width && layout_of(sheet_square).row_pitch == sheet_row_pitch &&
+                  layout_of(sheet_square).column_pitch == sheet_column_pitch &&
+                  layout_of(sheet_square).label_top == sheet_label_top,
+              "the square sheet is the sheet of the constants above");
 
 // What a contact sheet is drawn from.
 struct sheet_library {
@@ -94,14 +142,15 @@ struct sheet_label {
 // The label of graphic index (0-based), from the walk of its library.
 void label_graphic(const sheet_walk& walk, int index, sheet_label& label);
 
-// The size of library's sheet.
-int contact_sheet_height(const sheet_library& library);
+// The height of library's sheet, at shape; its width is layout_of(shape).width.
+int contact_sheet_height(const sheet_library& library, sheet_shape shape = sheet_square);
 
-// Draws library's sheet into picture, which is sheet_width x
-// contact_sheet_height(library), with the labels of walk (walk_sheet of the
-// same library); scratch is the page each graphic is plotted on.
+// Draws library's sheet at shape into picture, which is
+// layout_of(shape).width x contact_sheet_height(library, shape), with the
+// labels of walk (walk_sheet of the same library); scratch is the page each
+// graphic is plotted on.
 void draw_contact_sheet(const sheet_library& library, const sheet_walk& walk, page_image& scratch,
-                        grey_picture& picture);
+                        grey_picture& picture, sheet_shape shape = sheet_square);
 
 // Draws text with label_font.h at (x, y), each glyph pixel a scale x scale
 // square of grey; a character the font lacks is left blank.

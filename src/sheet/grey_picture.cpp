@@ -34,16 +34,16 @@ constexpr std::array<std::array<unsigned char, 7 * Scale>, 128> byte_pixels = ma
 
 // Draws the width x height pixels of page starting at page pixel (left, top):
 // each page line once into the picture's row, a line byte's seven pixels at
-// a time, each pixel Scale bytes wide, then copied into the Scale - 1 rows
+// a time, each pixel Scale bytes wide, then copied into the down - 1 rows
 // under it.
 template <int Scale>
 void draw_page_area(const page_image& page, int left, int top, int width, int height, grey_picture& picture, int x,
-                    int y)
+                    int y, int down)
 {
     const std::size_t picture_width = static_cast<std::size_t>(picture.width);
     const std::size_t row_bytes = static_cast<std::size_t>(width) * Scale;
     for (int row = 0; row < height; ++row) {
-        unsigned char* first = picture.pixels + static_cast<std::size_t>(y + row * Scale) * picture_width +
+        unsigned char* first = picture.pixels + static_cast<std::size_t>(y + row * down) * picture_width +
                                static_cast<std::size_t>(x);
         unsigned char* to = first;
         const unsigned char* byte = page.data() + line_offset[top + row] + left / 7;
@@ -61,31 +61,31 @@ void draw_page_area(const page_image& page, int left, int top, int width, int he
             column += count;
             bit = 0;
         }
-        for (int i = 1; i < Scale; ++i)
+        for (int i = 1; i < down; ++i)
             std::memcpy(first + static_cast<std::size_t>(i) * picture_width, first, row_bytes);
     }
 }
 
 void draw_page_area(const page_image& page, int left, int top, int width, int height, grey_picture& picture, int x,
-                    int y, int scale)
+                    int y, int across, int down)
 {
-    switch (scale) {
+    switch (across) {
     case 1:
-        return draw_page_area<1>(page, left, top, width, height, picture, x, y);
+        return draw_page_area<1>(page, left, top, width, height, picture, x, y, down);
     case 2:
-        return draw_page_area<2>(page, left, top, width, height, picture, x, y);
+        return draw_page_area<2>(page, left, top, width, height, picture, x, y, down);
     case 3:
-        return draw_page_area<3>(page, left, top, width, height, picture, x, y);
+        return draw_page_area<3>(page, left, top, width, height, picture, x, y, down);
     case 4:
-        return draw_page_area<4>(page, left, top, width, height, picture, x, y);
+        return draw_page_area<4>(page, left, top, width, height, picture, x, y, down);
     case 5:
-        return draw_page_area<5>(page, left, top, width, height, picture, x, y);
+        return draw_page_area<5>(page, left, top, width, height, picture, x, y, down);
     case 6:
-        return draw_page_area<6>(page, left, top, width, height, picture, x, y);
+        return draw_page_area<6>(page, left, top, width, height, picture, x, y, down);
     case 7:
-        return draw_page_area<7>(page, left, top, width, height, picture, x, y);
+        return draw_page_area<7>(page, left, top, width, height, picture, x, y, down);
     default:
-        return draw_page_area<8>(page, left, top, width, height, picture, x, y);
+        return draw_page_area<8>(page, left, top, width, height, picture, x, y, down);
     }
 }
 
@@ -107,16 +107,22 @@ void fill_rectangle(grey_picture& picture, int x, int y, int width, int height, 
 
 void draw_page(const page_image& page, grey_picture& picture, int x, int y, int scale)
 {
-    draw_page_area(page, 0, 0, page_columns, page_lines, picture, x, y, scale);
+    draw_page_area(page, 0, 0, page_columns, page_lines, picture, x, y, scale, scale);
 }
 
 void draw_graphic(const graphic_record& record, page_image& scratch, grey_picture& picture, int x, int y,
                   int scale)
 {
+    draw_graphic(record, scratch, picture, x, y, scale, scale);
+}
+
+void draw_graphic(const graphic_record& record, page_image& scratch, grey_picture& picture, int x, int y,
+                  int across, int down)
+{
     clear_page(scratch);
     plot_graphic(scratch, 0, record);
     draw_page_area(scratch, grid_origin[0].x, grid_origin[0].y, graphic_width, graphic_height, picture, x, y,
-                   scale);
+                   across, down);
 }
 
 void enlarge_picture(const grey_picture& from, int scale, grey_picture& to)

@@ -49,6 +49,10 @@ void draw_page(const page_image& page, grey_picture& picture, int x, int y, int 
 void draw_graphic(const graphic_record& record, page_image& scratch, grey_picture& picture, int x, int y,
                   int scale);
 
+// The same, each pixel a rectangle across wide (1 to 8) and down high.
+void draw_graphic(const graphic_record& record, page_image& scratch, grey_picture& picture, int x, int y,
+                  int across, int down);
+
 // Enlarges from into to, each pixel a scale x scale square; to must be
 // scale times as wide and as high.
 void enlarge_picture(const grey_picture& from, int scale, grey_picture& to);

@@ -68,7 +68,11 @@
   let started = null;
 
   function startWorker() {
-    const parts = [document.getElementById('vantrel-core').textContent, '\n',
+    // The core's WebAssembly, gzip's as base64, is handed to the worker as a
+    // string it inflates.
+    const wasm = document.getElementById('vantrel-wasm').textContent.trim();
+    const parts = ['const vantrelWasmGzip = "' + wasm + '";\n',
+                   document.getElementById('vantrel-core').textContent, '\n',
                    document.getElementById('vantrel-zip').textContent, '\n',
                    document.getElementById('vantrel-worker').textContent];
     return new Promise((resolve, reject) => {
@@ -267,7 +271,8 @@
         showFault(library.nam.name + ': cannot be read, so the graphics are drawn without names: ' + error.message);
       }
     }
-    const answer = await ask({ kind: 'sheet', dat, datFileSize: library.dat.size, nam },
+    // Shown at printed proportions, each graphic's pixel 2 wide and 3 high.
+    const answer = await ask({ kind: 'sheet', dat, datFileSize: library.dat.size, nam, shape: 1 },
                              nam === null ? [dat] : [dat, nam]);
     if (answer.failure !== undefined) {
       showFault(library.dat.name + ': no contact sheet: ' + answer.failure);
@@ -276,17 +281,42 @@
     if (nam === null)
       library = Object.assign({}, library, { nam: null });
     const offered = showSheet(library, answer, begun);
-    // Then what can be downloaded: the sheet as vantrel-png's PNG file, and
+    // Then what can be downloaded: the sheet as vantrel-png's PNG files,
+    // square (its default) and printed, the booklet on A4 and on Letter, and
     // vantrel's directory, made from the whole files.
-    const datAgain = await sheetBytes(library.dat, limits.datBytes);
-    const namAgain = library.nam === null ? null : await sheetBytes(library.nam, limits.namBytes);
-    if (datAgain === null || (library.nam !== null && namAgain === null))
-      showFault(library.dat.name + ': no PNG picture of its sheet to download: it cannot be read again');
-    else
-      await offer(offered, library, { kind: 'png', dat: datAgain, datFileSize: library.dat.size, nam: namAgain },
-                  (got) => got.png, library.base + '.png',
-                  () => 'Download ' + library.base + '.png: this contact sheet as vantrel-png draws it',
-                  'no PNG picture of its sheet to download');
+    const again = async () => {
+      const datAgain = await sheetBytes(library.dat, limits.datBytes);
+      const namAgain = library.nam === null ? null : await sheetBytes(library.nam, limits.namBytes);
+      return datAgain === null || (library.nam !== null && namAgain === null) ? null
+                                                                              : { dat: datAgain, nam: namAgain };
+    };
+    const pictures = [
+      { request: { kind: 'png', shape: 0 }, take: (got) => got.png, name: library.base + '.png',
+        text: 'Download ' + library.base + '.png: the contact sheet as vantrel-png draws it',
+        fault: 'no PNG picture of its sheet to download' },
+      { request: { kind: 'png', shape: 1 }, take: (got) => got.png, name: library.base + '.printed.png',
+        text: 'Download ' + library.base + '.printed.png: this contact sheet, at printed proportions, as ' +
+              'vantrel-png --aspect printed draws it',
+        fault: 'no PNG picture of its printed sheet to download' },
+      { request: { kind: 'booklet', title: library.base, letter: false }, take: (got) => got.pdf,
+        name: library.base + '.pdf',
+        text: 'Download ' + library.base + '.pdf: the booklet to print on A4, as vantrel-png -o ' +
+              library.base + '.pdf prints it', fault: 'no booklet to download' },
+      { request: { kind: 'booklet', title: library.base, letter: true }, take: (got) => got.pdf,
+        name: library.base + '.letter.pdf',
+        text: 'Download ' + library.base + '.letter.pdf: the booklet to print on Letter, as vantrel-png ' +
+              '--paper letter prints it', fault: 'no booklet on Letter to download' },
+    ];
+    for (const picture of pictures) {
+      const read = await again();
+      if (read === null) {
+        showFault(library.dat.name + ': ' + picture.fault + ': it cannot be read again');
+        continue;
+      }
+      await offer(offered, library, Object.assign({ dat: read.dat, datFileSize: library.dat.size, nam: read.nam },
+                                                  picture.request),
+                  picture.take, picture.name, () => picture.text, picture.fault);
+    }
     let whole;
     let names = null;
     try {

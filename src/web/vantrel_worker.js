@@ -4,11 +4,14 @@
 // a contact sheet is drawn from:
 //   { kind: 'ready', datBytes, namBytes }  or  { kind: 'broken', reason }
 // Then it takes one request at a time from the page and answers each:
-//   { id, kind: 'sheet', dat, datFileSize, nam }   (nam null without a .NAM)
+//   { id, kind: 'sheet', dat, datFileSize, nam, shape }   (nam null without a .NAM;
+//       shape 0 square, 1 printed, 2 screen, as vantrel-png --aspect)
 //   -> { id, width, height, rgba, graphics, coreMs } rgba: width * height * 4 bytes
 //   -> { id, failure }                              when the core could not draw it
-//   { id, kind: 'png', dat, datFileSize, nam }     the same, as the PNG file vantrel-png makes
+//   { id, kind: 'png', dat, datFileSize, nam, shape }  the same, as the PNG file vantrel-png makes
 //   -> { id, png }  or  { id, failure }
+//   { id, kind: 'booklet', dat, datFileSize, nam, title, letter }
+//   -> { id, pdf }  or  { id, failure }   the booklet vantrel-png -o BOOK.pdf makes
 //   { id, kind: 'disk', libraries, blocks, twoImg, imageBase }
 //       libraries: [{ dat, nam, datName, base, date }] (nam null without a .NAM)
 //   -> { id, images: [{ name, bytes }], report, coreMs } the images and vantrel-disk's report
@@ -34,7 +37,18 @@
 // native build.
 'use strict';
 
-const core = vantrelCore();
+// The core's WebAssembly, inflated by the browser from the gzip file the page
+// carries as base64 (vantrelWasmGzip, set before this script).
+async function coreWasm() {
+  const text = atob(vantrelWasmGzip);
+  const packed = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i)
+    packed[i] = text.charCodeAt(i);
+  const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Uint8Array(await new Response(inflated).arrayBuffer());
+}
+
+const core = coreWasm().then((wasmBinary) => vantrelCore({ wasmBinary }));
 
 // The four bytes R, G, B, A of each grey, as one word in the machine's own
 // byte order, for ImageData.
@@ -64,8 +78,8 @@ function coreSheet(module, request) {
   let coreMs = 0;
   if (datAt !== 0 && namAt !== 0) {
     const begun = performance.now();
-    sheet = module._vantrel_web_sheet(datAt, dat.length, request.datFileSize, namAt, nam.length,
-                                      request.nam === null ? 0 : 1);
+    sheet = module._vantrel_web_sheet_shaped(datAt, dat.length, request.datFileSize, namAt, nam.length,
+                                             request.nam === null ? 0 : 1, request.shape || 0);
     coreMs = performance.now() - begun;
   }
   module._free(datAt);
@@ -103,6 +117,28 @@ function sheetPng(module, request) {
   const png = module.HEAPU8.slice(at, at + module._vantrel_web_png_size(encoded)).buffer;
   module._vantrel_web_free_png(encoded);
   return { id: request.id, png };
+}
+
+// The booklet of a request's library as vantrel-png -o BOOK.pdf prints it.
+function booklet(module, request) {
+  const dat = new Uint8Array(request.dat);
+  const nam = request.nam === null ? new Uint8Array(0) : new Uint8Array(request.nam);
+  const datAt = copyIn(module, dat);
+  const namAt = copyIn(module, nam);
+  const titleAt = stringIn(module, request.title);
+  let made = 0;
+  if (datAt !== 0 && namAt !== 0 && titleAt !== 0)
+    made = module._vantrel_web_booklet(datAt, dat.length, request.datFileSize, namAt, nam.length,
+                                       request.nam === null ? 0 : 1, titleAt, request.letter ? 1 : 0);
+  module._free(datAt);
+  module._free(namAt);
+  module._free(titleAt);
+  if (made === 0)
+    return { id: request.id, failure: 'the booklet could not be made' };
+  const at = module._vantrel_web_booklet_bytes(made);
+  const pdf = module.HEAPU8.slice(at, at + module._vantrel_web_booklet_size(made)).buffer;
+  module._vantrel_web_free_booklet(made);
+  return { id: request.id, pdf };
 }
 
 // A string into the core's memory, as UTF-8 with its 0 byte.
@@ -362,6 +398,9 @@ self.onmessage = (event) => {
     } else if (request.kind === 'png') {
       const answer = sheetPng(module, request);
       self.postMessage(answer, answer.png ? [answer.png] : []);
+    } else if (request.kind === 'booklet') {
+      const answer = booklet(module, request);
+      self.postMessage(answer, answer.pdf ? [answer.pdf] : []);
     } else if (request.kind === 'disk' || request.kind === 'dos33' || request.kind === 'add') {
       const answer = request.kind === 'disk' ? makeDisk(module, request)
                    : request.kind === 'dos33' ? makeDos33(module, request) : addToDisk(module, request);

@@ -15,6 +15,8 @@
 #include "minipix/minipix_file.h"
 #include "sheet/png_encode.h"
 #include "sheet/contact_sheet.h"
+#include "sheet/sheet_booklet.h"
+#include "print/booklet.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -49,8 +51,11 @@ int vantrel_web_sheet_nam_bytes()
     return nam_bytes;
 }
 
-web_sheet* vantrel_web_sheet(const unsigned char* dat, int dat_size, double dat_file_size, const unsigned char* nam,
-                             int nam_size, int has_names)
+namespace {
+
+// The library of a sheet or a booklet from the bytes the page handed over.
+sheet_library library_of(const unsigned char* dat, int dat_size, double dat_file_size, const unsigned char* nam,
+                         int nam_size, int has_names)
 {
     int given = dat_size < 0 ? 0 : dat_size > dat_bytes ? dat_bytes : dat_size;
     long long total = dat_file_size < given ? given : static_cast<long long>(dat_file_size);
@@ -66,23 +71,77 @@ web_sheet* vantrel_web_sheet(const unsigned char* dat, int dat_size, double dat_
         library.names = nam;
         library.name_count = names / name_record_size;
     }
+    return library;
+}
+
+} // namespace
+
+web_sheet* vantrel_web_sheet(const unsigned char* dat, int dat_size, double dat_file_size, const unsigned char* nam,
+                             int nam_size, int has_names)
+{
+    return vantrel_web_sheet_shaped(dat, dat_size, dat_file_size, nam, nam_size, has_names, 0);
+}
+
+web_sheet* vantrel_web_sheet_shaped(const unsigned char* dat, int dat_size, double dat_file_size,
+                                    const unsigned char* nam, int nam_size, int has_names, int shape)
+{
+    const sheet_library library = library_of(dat, dat_size, dat_file_size, nam, nam_size, has_names);
+    const sheet_shape drawn = shape == 1 ? sheet_printed : shape == 2 ? sheet_screen : sheet_square;
 
     std::unique_ptr<web_sheet> sheet(new (std::nothrow) web_sheet);
     if (sheet == nullptr)
         return nullptr;
-    int height = contact_sheet_height(library);
-    sheet->pixels.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(sheet_width) *
+    const int width = layout_of(drawn).width;
+    const int height = contact_sheet_height(library, drawn);
+    sheet->pixels.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(width) *
                                                          static_cast<std::size_t>(height)]);
     if (sheet->pixels == nullptr)
         return nullptr;
-    sheet->picture = {sheet_width, height, sheet->pixels.get()};
-    sheet->graphics = static_cast<double>(whole);
+    sheet->picture = {width, height, sheet->pixels.get()};
+    sheet->graphics = static_cast<double>(library.graphic_count + library.graphics_past_limit);
 
     sheet_walk walk;
     walk_sheet(library, walk);
     page_image scratch;
-    draw_contact_sheet(library, walk, scratch, sheet->picture);
+    draw_contact_sheet(library, walk, scratch, sheet->picture, drawn);
     return sheet.release();
+}
+
+struct web_booklet {
+    std::vector<unsigned char> pdf;
+};
+
+web_booklet* vantrel_web_booklet(const unsigned char* dat, int dat_size, double dat_file_size,
+                                 const unsigned char* nam, int nam_size, int has_names, const char* title,
+                                 int letter)
+{
+    const sheet_library library = library_of(dat, dat_size, dat_file_size, nam, nam_size, has_names);
+    std::unique_ptr<web_booklet> booklet(new (std::nothrow) web_booklet);
+    if (booklet == nullptr)
+        return nullptr;
+    sheet_walk walk;
+    walk_sheet(library, walk);
+    sheet_booklet_part part;
+    booklet_library book;
+    label_sheet_booklet(library, walk, title, part, book);
+    if (make_booklet(&book, 1, letter != 0 ? paper_size::letter : paper_size::a4, booklet->pdf) != 0)
+        return nullptr;
+    return booklet.release();
+}
+
+const unsigned char* vantrel_web_booklet_bytes(const web_booklet* booklet)
+{
+    return booklet->pdf.data();
+}
+
+int vantrel_web_booklet_size(const web_booklet* booklet)
+{
+    return static_cast<int>(booklet->pdf.size());
+}
+
+void vantrel_web_free_booklet(web_booklet* booklet)
+{
+    delete booklet;
 }
 
 int vantrel_web_sheet_width(const web_sheet* sheet)

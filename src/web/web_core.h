@@ -39,6 +39,11 @@ EMSCRIPTEN_KEEPALIVE int vantrel_web_sheet_nam_bytes();
 // sheet cannot be had.
 EMSCRIPTEN_KEEPALIVE web_sheet* vantrel_web_sheet(const unsigned char* dat, int dat_size, double dat_file_size,
                                                   const unsigned char* nam, int nam_size, int has_names);
+// The same sheet with each graphic's pixels in a shape, as vantrel-png
+// --aspect draws it: 0 square (the sheet above), 1 printed, 2 screen.
+EMSCRIPTEN_KEEPALIVE web_sheet* vantrel_web_sheet_shaped(const unsigned char* dat, int dat_size,
+                                                         double dat_file_size, const unsigned char* nam,
+                                                         int nam_size, int has_names, int shape);
 EMSCRIPTEN_KEEPALIVE int vantrel_web_sheet_width(const web_sheet* sheet);
 EMSCRIPTEN_KEEPALIVE int vantrel_web_sheet_height(const web_sheet* sheet);
 EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_sheet_pixels(const web_sheet* sheet);
@@ -54,6 +59,19 @@ EMSCRIPTEN_KEEPALIVE web_png* vantrel_web_sheet_png(const web_sheet* sheet);
 EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_png_bytes(const web_png* png);
 EMSCRIPTEN_KEEPALIVE int vantrel_web_png_size(const web_png* png);
 EMSCRIPTEN_KEEPALIVE void vantrel_web_free_png(web_png* png);
+
+// The booklet of a library, the same bytes as vantrel-png -o BOOK.pdf makes of
+// it (--paper letter when letter is not 0), titled title (the library's base
+// name, as vantrel-png titles it): the library handed over as for a sheet;
+// vantrel_web_booklet_size(booklet) bytes at vantrel_web_booklet_bytes(booklet).
+// Null when it could not be made.
+struct web_booklet;
+EMSCRIPTEN_KEEPALIVE web_booklet* vantrel_web_booklet(const unsigned char* dat, int dat_size, double dat_file_size,
+                                                      const unsigned char* nam, int nam_size, int has_names,
+                                                      const char* title, int letter);
+EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_booklet_bytes(const web_booklet* booklet);
+EMSCRIPTEN_KEEPALIVE int vantrel_web_booklet_size(const web_booklet* booklet);
+EMSCRIPTEN_KEEPALIVE void vantrel_web_free_booklet(web_booklet* booklet);
 
 // The ProDOS disk images of libraries, as vantrel-disk makes them:
 //

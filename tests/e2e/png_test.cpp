@@ -810,6 +810,70 @@ TEST_F(PngRun, NotesUnderTheSheetTellWhatItDoesNotShow)
     EXPECT_TRUE(all_white(p, 8 + 12, 8 + 152, 12, 14));
 }
 
+TEST_F(PngRun, ContactSheetAtPrintedAndScreenProportions)
+{
+    // Each graphic's pixel a block of its shape, the layout widened and
+    // lengthened round it, the labels and notes in the font at twice its size
+    // as on a square sheet. Ten graphics and a trailing piece: two rows and a
+    // note. The figures are the README's.
+    const bytes library = graphics(1, 10) + "xy";
+    const bytes nam = names({"HEART"});
+    struct shape_case {
+        std::vector<std::string> options;
+        int across; // a graphic pixel's block
+        int down;
+        int scale;
+        int width;        // the sheet's, at scale 1
+        int column_pitch; // from one graphic to the next
+        int row_pitch;
+    };
+    const shape_case cases[] = {
+        {{"--aspect", "printed"}, 2, 3, 1, 1728, 192, 204},
+        {{"--aspect=screen"}, 6, 7, 1, 4896, 544, 412},
+        {{"--aspect", "printed", "--scale", "2"}, 2, 3, 2, 1728, 192, 204},
+        {{"--aspect", "square"}, 2, 2, 1, 1728, 192, 152},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.options[0] + " " + (c.options.size() > 1 ? c.options[1] : "");
+        fs::remove_all(work);
+        fs::create_directory(work);
+        picture p = sheet_of(library, &nam, c.options);
+        const int s = c.scale;
+        ASSERT_EQ(p.width, c.width * s) << what;
+        ASSERT_EQ(p.height, (2 * c.row_pitch + 18 + 12) * s) << what;
+        for (int n = 0; n < 10; ++n) {
+            const int x = (8 + c.column_pitch * (n % 9)) * s;
+            const int y = (8 + c.row_pitch * (n / 9)) * s;
+            const bytes record = graphic(n + 1);
+            int wrong = 0;
+            for (int py = 0; py < 52 * c.down * s; ++py)
+                for (int px = 0; px < 88 * c.across * s; ++px)
+                    if (p.at(x + px, y + py) !=
+                        (layout::ink(record_bytes(record), py / (c.down * s), px / (c.across * s)) ? 0 : 255))
+                        ++wrong;
+            EXPECT_EQ(wrong, 0) << what << ", graphic " << n + 1;
+            // Framed in grey one pixel (of the scale) outside it.
+            EXPECT_EQ(p.at(x - 1, y + 10), 160) << what << ", graphic " << n + 1;
+            EXPECT_EQ(p.at(x + 88 * c.across * s, y + 10), 160) << what << ", graphic " << n + 1;
+            EXPECT_EQ(p.at(x + 10, y + 52 * c.down * s), 160) << what << ", graphic " << n + 1;
+        }
+        if (s != 1)
+            continue;
+        // "1 A1" and "HEART" under graphic 1, "10 B1" under graphic 10, 6 and
+        // 24 pixels below the graphic, the glyphs 10 x 14 as on a square sheet.
+        const int under = 8 + 52 * c.down + 6;
+        EXPECT_EQ(glyph_mismatches(p, 8, under, glyph_one), 0) << what;
+        EXPECT_TRUE(all_white(p, 8 + 12, under, 12, 14)) << what;
+        EXPECT_EQ(glyph_mismatches(p, 8 + 24, under, glyph_a), 0) << what;
+        EXPECT_EQ(glyph_mismatches(p, 8 + 36, under, glyph_one), 0) << what;
+        EXPECT_EQ(glyph_mismatches(p, 8, under + 18, glyph_h), 0) << what;
+        EXPECT_EQ(glyph_mismatches(p, 8, under + c.row_pitch, glyph_one), 0) << what;
+        // The note under the last row: "A TRAILING PIECE ...".
+        EXPECT_EQ(glyph_mismatches(p, 8, 8 + 2 * c.row_pitch, glyph_a), 0) << what;
+        EXPECT_TRUE(all_white(p, 0, p.height - 8, p.width, 8)) << what;
+    }
+}
+
 TEST_F(PngRun, ContactSheetStopsAtItsLimitAndSaysSo)
 {
     const bytes library = graphics(1, 1001) + "abc";

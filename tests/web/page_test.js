@@ -65,10 +65,10 @@ function writeFiles(files) {
 }
 
 // The contact sheet vantrel-png draws of the library base (a path without
-// extension), as { width, height, rgba }.
-function pngSheet(base) {
-  const out = base + '.sheet.png';
-  execFileSync(pngProgram, ['-o', out, base], { stdio: ['ignore', 'ignore', 'inherit'] });
+// extension), with options (--aspect printed), as { width, height, rgba, file }.
+function pngSheet(base, options = []) {
+  const out = base + '.sheet' + options.join('') + '.png';
+  execFileSync(pngProgram, options.concat(['-o', out, base]), { stdio: ['ignore', 'ignore', 'inherit'] });
   const file = fs.readFileSync(out);
   const png = PNG.sync.read(file);
   return { width: png.width, height: png.height, rgba: Buffer.from(png.data), file };
@@ -82,13 +82,28 @@ const twoNam = sampleNam.subarray(0, 5 * 16);
 // LONG is 1003 graphics, three past the 1000 a sheet shows, which a note
 // under the last row counts.
 const longDat = Buffer.concat(Array.from({ length: 84 }, () => sampleDat)).subarray(0, 1003 * 572);
+// The page shows each sheet at printed proportions (expected) and offers it
+// to download square, vantrel-png's default (expectedSquare), and printed.
 const expected = {};
+const expectedSquare = {};
 
 const sheetFiles = {};
 function sheetOf(name, files) {
   const paths = writeFiles(files);
   sheetFiles[name] = paths;
-  expected[name] = pngSheet(paths[0].replace(/\.[^.]*$/, ''));
+  const base = paths[0].replace(/\.[^.]*$/, '');
+  expected[name] = pngSheet(base, ['--aspect', 'printed']);
+  expectedSquare[name] = pngSheet(base);
+}
+
+// The booklet vantrel-png prints of the library of paths, run where it lies
+// and named by its base name, as it titles its pages: on A4, or on Letter.
+function pngBooklet(paths, letter) {
+  const base = path.basename(paths[0]).replace(/\.[^.]*$/, '');
+  const out = base + (letter ? '.letter' : '') + '.pdf';
+  execFileSync(pngProgram, ['-o', out].concat(letter ? ['--paper', 'letter'] : []).concat([base]),
+               { cwd: path.dirname(paths[0]), stdio: ['ignore', 'ignore', 'inherit'] });
+  return fs.readFileSync(path.join(path.dirname(paths[0]), out));
 }
 
 // Where two sheets first differ, for a message that says more than "not equal".
@@ -352,8 +367,8 @@ for (const origin of origins) {
       assert.equal(got.status, '1 contact sheet drawn.');
       assert.equal(got.sheets.length, 1);
       assertSameSheet(got.sheets[0], expected.sample, 'SAMPLER');
-      // 12 graphics in two rows of the sheet's layout: 152 * 2 + 6 high.
-      assert.equal(got.sheets[0].height, 310);
+      // 12 graphics in two rows of the printed sheet's layout: 204 * 2 + 6 high.
+      assert.equal(got.sheets[0].height, 414);
       assert.equal(got.sheets[0].caption, 'SAMPLER.DAT: 12 graphics, names from SAMPLER.NAM');
       // The page itself, then the worker made from it and the core's
       // WebAssembly inside it: nothing else is asked for.
@@ -399,8 +414,8 @@ for (const origin of origins) {
       const got = await shown(page, 60);
       assert.deepEqual(got.problems, []);
       assert.equal(got.sheets[0].caption, 'LONG.DAT: 1003 graphics, no .NAM file, so no MiniPix names');
-      // 112 rows of nine, then one note: 152 * 112 + 18 + 12 high.
-      assert.equal(got.sheets[0].height, 17054);
+      // 112 rows of nine, then one note: 204 * 112 + 18 + 12 high.
+      assert.equal(got.sheets[0].height, 22878);
       assertSameSheet(got.sheets[0], bottomOf(expected.long, 60), 'LONG, its last 60 rows');
       await page.close();
     });
@@ -518,7 +533,7 @@ for (const origin of origins) {
         'make-files: Pictures, page images, MiniPix files and text art',
       ]);
       const focused = [];
-      for (let i = 0; i < 16; ++i) {
+      for (let i = 0; i < 19; ++i) {
         await page.keyboard.press('Tab');
         focused.push(await page.evaluate(() => document.activeElement.id ||
                                                 document.activeElement.getAttribute('aria-label') ||
@@ -526,7 +541,13 @@ for (const origin of origins) {
       }
       // The results come right after the files chosen; the button that adds
       // to a disk waits for the disk to be chosen.
-      assert.deepEqual(focused, ['files', 'Download SAMPLER.png: this contact sheet as vantrel-png draws it',
+      assert.deepEqual(focused, ['files', 'Download SAMPLER.png: the contact sheet as vantrel-png draws it',
+                                 'Download SAMPLER.printed.png: this contact sheet, at printed proportions, as ' +
+                                 'vantrel-png --aspect printed draws it',
+                                 'Download SAMPLER.pdf: the booklet to print on A4, as vantrel-png -o SAMPLER.pdf ' +
+                                 'prints it',
+                                 'Download SAMPLER.letter.pdf: the booklet to print on Letter, as vantrel-png ' +
+                                 '--paper letter prints it',
                                  'Download SAMPLER.zip: the directory SAMPLER that vantrel makes, 14 files',
                                  'Contact sheet of SAMPLER.DAT, scrolls with the arrow keys',
                                  'disk-size', 'disk-format', 'disk-fixed-date', 'disk-make', 'add-disk',
@@ -580,12 +601,13 @@ for (const origin of origins) {
       });
     }
 
-    // The PNG pictures the page offers, each link's file name, text and bytes.
-    function picturesShown(page) {
-      return page.evaluate(async () => {
+    // The PNG pictures (or the PDF booklets) the page offers, each link's
+    // file name, text and bytes.
+    function picturesShown(page, extension = '.png') {
+      return page.evaluate(async (extension) => {
         const got = [];
         for (const link of document.querySelectorAll('#sheets .downloads a')) {
-          if (!link.download.endsWith('.png'))
+          if (!link.download.endsWith(extension))
             continue;
           const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
           let text = '';
@@ -594,19 +616,36 @@ for (const origin of origins) {
           got.push({ name: link.download, text: link.textContent, bytes: btoa(text) });
         }
         return got;
-      });
+      }, extension);
     }
 
     for (const name of ['sample', 'sampleWithoutNames', 'two', 'long']) {
-      test('the sheet of ' + name + ' to download is byte for byte the PNG file vantrel-png makes', async () => {
+      test('the sheet of ' + name + ' to download is byte for byte the PNG files vantrel-png makes', async () => {
         const { page } = await openPage(origin.url());
         await choose(page, sheetFiles[name]);
         const pictures = await picturesShown(page);
         const base = path.basename(sheetFiles[name][0]).replace(/\.[^.]*$/, '');
-        assert.deepEqual(pictures.map((picture) => picture.name + ': ' + picture.text),
-                         [base + '.png: Download ' + base + '.png: this contact sheet as vantrel-png draws it']);
-        assert.ok(Buffer.from(pictures[0].bytes, 'base64').equals(expected[name].file),
+        assert.deepEqual(pictures.map((picture) => picture.name),
+                         [base + '.png', base + '.printed.png']);
+        assert.ok(Buffer.from(pictures[0].bytes, 'base64').equals(expectedSquare[name].file),
                   base + '.png differs from vantrel-png\'s');
+        assert.ok(Buffer.from(pictures[1].bytes, 'base64').equals(expected[name].file),
+                  base + '.printed.png differs from vantrel-png --aspect printed\'s');
+        await page.close();
+      });
+
+      test('the booklet of ' + name + ' is byte for byte vantrel-png\'s, on A4 and on Letter', async () => {
+        const { page } = await openPage(origin.url());
+        await choose(page, sheetFiles[name]);
+        const booklets = await picturesShown(page, '.pdf');
+        const base = path.basename(sheetFiles[name][0]).replace(/\.[^.]*$/, '');
+        assert.deepEqual(booklets.map((booklet) => booklet.name), [base + '.pdf', base + '.letter.pdf']);
+        const a4 = pngBooklet(sheetFiles[name], false);
+        const letter = pngBooklet(sheetFiles[name], true);
+        assert.ok(!a4.equals(letter), 'the papers give the same booklet');
+        assert.ok(Buffer.from(booklets[0].bytes, 'base64').equals(a4), base + '.pdf differs from vantrel-png\'s');
+        assert.ok(Buffer.from(booklets[1].bytes, 'base64').equals(letter),
+                  base + '.letter.pdf differs from vantrel-png --paper letter\'s');
         await page.close();
       });
     }
