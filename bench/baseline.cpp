@@ -3,12 +3,21 @@
 // page images of 8192 bytes and 291 MiniPix files of 576 bytes), in the same
 // order, in one of three ways, straight on the system's calls:
 //
-//   atomic   each an unnamed file (O_TMPFILE) linked to its free name, the
-//            directory synced at the end: what vantrel does for a new library
+//   atomic   each an unnamed file (O_TMPFILE) linked to its free name; at the
+//            end the file system synced (syncfs), which writes back every
+//            file and reports a write the device refused, then the
+//            directory: what vantrel does for a new library
 //   plain    each opened with O_CREAT | O_TRUNC and written: no atomicity
+//            and no sync
 //   replace  each written to a temporary file, synced and renamed over the
-//            file of that name in DIR, the directory synced at the end: what
-//            vantrel does when every file changed
+//            file of that name in DIR; at the end the file system and the
+//            directory synced as for atomic: what vantrel does when every
+//            file changed
+//
+// atomic and replace are the least a program can do to make these files
+// with vantrel's guarantees: each name holds its earlier file or its new one
+// whole after a power cut, and every file is on the disk, its write-back
+// errors reported, once the program has ended with status 0.
 //
 // DIR is made for atomic and plain, and must hold the files for replace.
 //
@@ -79,7 +88,7 @@ int main(int argc, char** argv)
     }
     if (how != way::plain) {
         int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd == -1 || fsync(fd) != 0 || close(fd) != 0)
+        if (fd == -1 || syncfs(fd) != 0 || fsync(fd) != 0 || close(fd) != 0)
             return 1;
     }
     return 0;

@@ -12,6 +12,9 @@
 #                       every file written to a temporary file, synced and
 #                       renamed over the earlier one
 #
+# The floors end as vantrel does, with the file system and the directory
+# synced (see baseline.cpp).
+#
 # Then counts vantrel's user-space instructions for one run with callgrind,
 # when valgrind is there.
 #
@@ -43,9 +46,11 @@ paired "fresh / plain" "$fresh" '"$vantrel" ART >/dev/null' "$fresh" '"$baseline
 unchanged='rm -rf ART BASE; cp one/ART.DAT one/ART.NAM .; "$vantrel" ART >/dev/null'
 paired "unchanged / fresh" "$unchanged" '"$vantrel" ART >/dev/null' "$fresh" '"$vantrel" ART >/dev/null'
 # The changed run goes over the files of the other library; the floor over
-# files of its own.
+# files of its own. Both replace files that are on the disk, as an earlier
+# run leaves them: a file still only in memory, never given blocks, costs
+# less to replace than one the disk holds.
 changed='rm -rf ART BASE; cp two/ART.DAT two/ART.NAM .; "$vantrel" ART >/dev/null; cp one/ART.DAT one/ART.NAM .'
-replace='rm -rf ART BASE; "$baseline" plain BASE'
+replace='rm -rf ART BASE; "$baseline" atomic BASE'
 paired "changed / replace" "$changed" '"$vantrel" ART >/dev/null' "$replace" '"$baseline" replace BASE'
 
 if command -v valgrind >/dev/null 2>&1; then
