@@ -4,7 +4,7 @@
 // The images appear together or not at all: each is built a window of
 // blocks at a time, each part's files made from its records as its
 // subdirectory comes, and written as it is built into a temporary directory
-// beside its name (synced first when it is to replace one), and only once
+// beside its name (each synced), and only once
 // every one is written, and the report has gone out, are they renamed, one
 // after the other, onto their names, with the ending signals held off. A
 // failure before that leaves nothing behind; a rename that fails (which the
@@ -359,6 +359,15 @@ public:
         error_number = errno;
         return -1;
     }
+    // The free blocks at the end are left unwritten: the file reads them
+    // as zeros, and neither writing nor syncing it touches them.
+    int put_zeros(std::size_t size) override
+    {
+        if (platform_leave_zeros(fd_, size) == 0)
+            return 0;
+        error_number = errno;
+        return -1;
+    }
     int error_number = 0;
 
 private:
@@ -385,10 +394,11 @@ int write_images(platform_temp_directory& temp, std::vector<disk_image>& images,
         descriptor_sink sink(fd);
         const int made = make(v, sink);
         int error_number = made == -2 && sink.error_number == 0 ? EIO : sink.error_number;
-        // An image that is to replace an earlier one is on the disk before
-        // any rename, so that a power cut leaves the earlier one or this.
-        platform_file_id standing;
-        if (made == 0 && platform_path_file_id(path, standing) == 0 && platform_sync_file(fd, path) != 0)
+        // Every image is on the disk before any rename, so that a power cut
+        // leaves the earlier one or this, and a write the device refuses is
+        // found while nothing has been renamed; the directory alone is
+        // synced once they are under their names.
+        if (made == 0 && platform_sync_file(fd, path) != 0)
             error_number = errno;
         if (platform_close_temp_member(temp, fd) != 0 && made == 0 && error_number == 0)
             error_number = errno;
@@ -464,7 +474,7 @@ int put_images_unlocked(std::vector<disk_image>& images, const char* run_image, 
         platform_hold_ending_signals();
         if (console_flush(out) && commit_images(temp, images, out) == 0)
             status = 0;
-        if (status == 0 && platform_sync_directory_of(images[0].path.text) != 0) {
+        if (status == 0 && platform_sync_entries_of(images[0].path.text) != 0) {
             console_report(out, images[0].path.text, errno);
             status = 1;
         }
