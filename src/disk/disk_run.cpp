@@ -280,12 +280,94 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
     return ok;
 }
 
+// The largest .po or .hdv file read whole to be added to: one that may hold
+// a DOS 3.3 disk in ProDOS order (50 tracks). A larger one holds a ProDOS
+// volume or nothing, and only its blocks that are read or changed pass
+// through memory.
+constexpr long long largest_read_whole = 50LL * 16 * 256;
+
+// --add-to on a ProDOS-order file at target larger than that: its volume
+// read a block at a time as it is walked, the blocks that change kept, the
+// report out, and the disk written as a copy of itself (made in the system)
+// with those blocks written over it, keeping the permission bits and owner
+// it had. Gives the exit status, or -1 when the file is one to read whole.
+int add_to_block_file(const char* disk, const char* target, bool replace, const disk_file_choices& choices,
+                      const std::vector<disk_library>& libraries, console& out)
+{
+    if (platform_check_directory(target) == 0) {
+        console_note(out, disk, "not a regular file");
+        return 1;
+    }
+    bool regular = false;
+    const int fd = platform_open_input(target, &regular);
+    if (fd == -1) {
+        console_report(out, disk, errno);
+        return 1;
+    }
+    auto done = [fd](int status) {
+        platform_close(fd);
+        return status;
+    };
+    if (!regular) {
+        console_note(out, disk, "not a regular file");
+        return done(1);
+    }
+    platform_file_status status;
+    const long long size = platform_file_size(fd);
+    if (platform_file_status_of(fd, status) != 0 || size < 0) {
+        console_report(out, disk, errno);
+        return done(1);
+    }
+    if (size > input_size_limit) {
+        console_note(out, disk, "larger than any ProDOS disk image");
+        return done(1);
+    }
+    if (size <= largest_read_whole)
+        return done(-1);
+    if (status.links > 1) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "has %llu names (hard links); not changed, as the others would keep the disk as it was",
+                      static_cast<unsigned long long>(status.links));
+        console_note(out, disk, text);
+        return done(1);
+    }
+    if (size % prodos_block_size != 0) {
+        console_note(out, disk, "not a whole number of 512-byte blocks");
+        return done(1);
+    }
+    file_blocks blocks(fd, static_cast<std::uint32_t>(size / prodos_block_size));
+    const disk_add_result added = add_to_disk_blocks(blocks, disk, replace, libraries, out, choices);
+    if (added == disk_add_result::refused)
+        return done(1);
+    // The report goes out before the image is replaced, so that standard
+    // output failing leaves the image as it was.
+    if (!console_flush(out))
+        return done(1);
+    if (added == disk_add_result::nothing_to_add)
+        return done(0);
+    const std::vector<platform_file_piece> pieces = blocks.changed();
+    if (platform_rewrite_file_keeping(target, fd, static_cast<unsigned long long>(size), pieces.data(),
+                                      pieces.size(), status) != 0) {
+        console_report(out, disk, errno);
+        return done(1);
+    }
+    return done(0);
+}
+
 // --add-to on the file at target, which disk names: the disk read whole,
 // the libraries added in memory, the report out and the disk written whole,
 // with the permission bits and owner it had; gives the exit status.
 int add_to_disk_file(const char* disk, const char* target, bool replace, const disk_file_choices& choices,
                      const std::vector<disk_library>& libraries, console& out)
 {
+    prodos_container container = prodos_container::blocks;
+    prodos_container_of(disk, container);
+    if (container == prodos_container::blocks) {
+        const int status = add_to_block_file(disk, target, replace, choices, libraries, out);
+        if (status != -1)
+            return status;
+    }
     input_identities read;
     input_file image;
     const input_status status = open_input(target, read, image);

@@ -105,7 +105,8 @@ static int write_whole(const char* path, const void* data, std::size_t size, con
     temp.synced = true;
     if (platform_commit_temp(temp, path) != 0)
         return -1;
-    return platform_sync_directory(directory);
+    // The file is on the disk already: only its new name is to go there.
+    return platform_sync_entries_of(path);
 }
 
 int platform_write_file_whole(const char* path, const void* data, std::size_t size)
