@@ -347,12 +347,13 @@ int add_to_block_file(const char* disk, const char* target, bool replace, const 
     if (added == disk_add_result::nothing_to_add)
         return done(0);
     const std::vector<platform_file_piece> pieces = blocks.changed();
+    // fd is closed by the rewrite.
     if (platform_rewrite_file_keeping(target, fd, static_cast<unsigned long long>(size), pieces.data(),
                                       pieces.size(), status) != 0) {
         console_report(out, disk, errno);
-        return done(1);
+        return 1;
     }
-    return done(0);
+    return 0;
 }
 
 // --add-to on the file at target, which disk names: the disk read whole,

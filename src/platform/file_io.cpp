@@ -190,11 +190,18 @@ int platform_rewrite_file_keeping(const char* path, int from, unsigned long long
         return -1;
     platform_remove_dead_temps(directory);
     platform_temp_file temp;
-    if (platform_create_temp(path, temp) != 0)
+    if (platform_create_temp(path, temp) != 0) {
+        const int error_number = errno;
+        platform_close(from);
+        errno = error_number;
         return -1;
+    }
     bool written = platform_give_file_status(temp.fd, kept) == 0 && platform_copy_file(from, temp.fd, size) == 0;
     for (std::size_t i = 0; written && i < count; ++i)
         written = platform_write_all_at(temp.fd, pieces[i].data, pieces[i].size, pieces[i].offset) == 0;
+    // Closed before anything is renamed onto it: Windows renames over no
+    // file that is open.
+    platform_close(from);
     if (!written || platform_sync_file(temp.fd, path) != 0) {
         int error_number = errno;
         platform_discard_temp(temp);

@@ -372,7 +372,8 @@ struct platform_file_piece {
 // in the system where it can (platform_copy_file), the pieces written over
 // it where they go, so that only what changes passes through the process.
 // Synced before it is put under path, and the entries of its directory
-// after; on failure nothing is left and path stays as it was.
+// after; on failure nothing is left and path stays as it was. from is
+// closed here, once it is copied, whatever happens.
 int platform_rewrite_file_keeping(const char* path, int from, unsigned long long size,
                                   const platform_file_piece* pieces, std::size_t count,
                                   const platform_file_status& kept);
