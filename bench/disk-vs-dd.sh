@@ -4,7 +4,12 @@
 #
 #   fifty / dd          fifty full libraries (291 graphics, all named, each)
 #                       onto 32m images, against dd copying the same images
-#                       (bs=1M) into new files (aimed at no more than 2)
+#                       (bs=1M) into new files (aimed at no more than 1.5);
+#                       vantrel-disk puts its images on the disk before the
+#                       run ends (each synced, then their directory), so dd
+#                       syncs each copy (conv=fsync) and then the directory
+#                       (sync DIR) too: the least any program can do to make
+#                       those bytes durably under their names
 #   add / new           one full library added with --add-to to an 800k
 #                       startup disk (a copy of it made before each run, not
 #                       timed), against making a new 800k image of the same
@@ -50,7 +55,7 @@ images=(made/ALL-*.po)
 source "$bench_dir/paired_runs.sh"
 
 paired "fifty / dd" 'rm -rf out; mkdir out' '"$disk" -s 32m -o out/ALL.po libraries/L*.DAT >/dev/null' \
-  'rm -f copies/*' 'for i in "${images[@]}"; do dd if="$i" of="copies/${i#made/}" bs=1M status=none; done'
+  'rm -f copies/*' 'for i in "${images[@]}"; do dd if="$i" of="copies/${i#made/}" bs=1M conv=fsync status=none; done; sync copies'
 paired "add / new" 'cp START.po DISK.po' '"$disk" --add-to DISK.po libraries/L01.DAT >/dev/null' \
   'rm -f NEW.po' '"$disk" -s 800k -o NEW.po libraries/L01.DAT >/dev/null'
 # Both replacing a disk that is there, so that both sync it before the rename.

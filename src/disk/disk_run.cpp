@@ -4,7 +4,7 @@
 // The images appear together or not at all: each is built a window of
 // blocks at a time, each part's files made from its records as its
 // subdirectory comes, and written as it is built into a temporary directory
-// beside its name (synced first when it is to replace one), and only once
+// beside its name (each synced), and only once
 // every one is written, and the report has gone out, are they renamed, one
 // after the other, onto their names, with the ending signals held off. A
 // failure before that leaves nothing behind; a rename that fails (which the
@@ -280,12 +280,95 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
     return ok;
 }
 
+// The largest .po or .hdv file read whole to be added to: one that may hold
+// a DOS 3.3 disk in ProDOS order (50 tracks). A larger one holds a ProDOS
+// volume or nothing, and only its blocks that are read or changed pass
+// through memory.
+constexpr long long largest_read_whole = 50LL * 16 * 256;
+
+// --add-to on a ProDOS-order file at target larger than that: its volume
+// read a block at a time as it is walked, the blocks that change kept, the
+// report out, and the disk written as a copy of itself (made in the system)
+// with those blocks written over it, keeping the permission bits and owner
+// it had. Gives the exit status, or -1 when the file is one to read whole.
+int add_to_block_file(const char* disk, const char* target, bool replace, const disk_file_choices& choices,
+                      const std::vector<disk_library>& libraries, console& out)
+{
+    if (platform_check_directory(target) == 0) {
+        console_note(out, disk, "not a regular file");
+        return 1;
+    }
+    bool regular = false;
+    const int fd = platform_open_input(target, &regular);
+    if (fd == -1) {
+        console_report(out, disk, errno);
+        return 1;
+    }
+    auto done = [fd](int status) {
+        platform_close(fd);
+        return status;
+    };
+    if (!regular) {
+        console_note(out, disk, "not a regular file");
+        return done(1);
+    }
+    platform_file_status status;
+    const long long size = platform_file_size(fd);
+    if (platform_file_status_of(fd, status) != 0 || size < 0) {
+        console_report(out, disk, errno);
+        return done(1);
+    }
+    if (size > input_size_limit) {
+        console_note(out, disk, "larger than any ProDOS disk image");
+        return done(1);
+    }
+    if (size <= largest_read_whole)
+        return done(-1);
+    if (status.links > 1) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "has %llu names (hard links); not changed, as the others would keep the disk as it was",
+                      static_cast<unsigned long long>(status.links));
+        console_note(out, disk, text);
+        return done(1);
+    }
+    if (size % prodos_block_size != 0) {
+        console_note(out, disk, "not a whole number of 512-byte blocks");
+        return done(1);
+    }
+    file_blocks blocks(fd, static_cast<std::uint32_t>(size / prodos_block_size));
+    const disk_add_result added = add_to_disk_blocks(blocks, disk, replace, libraries, out, choices);
+    if (added == disk_add_result::refused)
+        return done(1);
+    // The report goes out before the image is replaced, so that standard
+    // output failing leaves the image as it was.
+    if (!console_flush(out))
+        return done(1);
+    if (added == disk_add_result::nothing_to_add)
+        return done(0);
+    const std::vector<platform_file_piece> pieces = blocks.changed();
+    // fd is closed by the rewrite.
+    if (platform_rewrite_file_keeping(target, fd, static_cast<unsigned long long>(size), pieces.data(),
+                                      pieces.size(), status) != 0) {
+        console_report(out, disk, errno);
+        return 1;
+    }
+    return 0;
+}
+
 // --add-to on the file at target, which disk names: the disk read whole,
 // the libraries added in memory, the report out and the disk written whole,
 // with the permission bits and owner it had; gives the exit status.
 int add_to_disk_file(const char* disk, const char* target, bool replace, const disk_file_choices& choices,
                      const std::vector<disk_library>& libraries, console& out)
 {
+    prodos_container container = prodos_container::blocks;
+    prodos_container_of(disk, container);
+    if (container == prodos_container::blocks) {
+        const int status = add_to_block_file(disk, target, replace, choices, libraries, out);
+        if (status != -1)
+            return status;
+    }
     input_identities read;
     input_file image;
     const input_status status = open_input(target, read, image);
@@ -359,6 +442,15 @@ public:
         error_number = errno;
         return -1;
     }
+    // The free blocks at the end are left unwritten: the file reads them
+    // as zeros, and neither writing nor syncing it touches them.
+    int put_zeros(std::size_t size) override
+    {
+        if (platform_leave_zeros(fd_, size) == 0)
+            return 0;
+        error_number = errno;
+        return -1;
+    }
     int error_number = 0;
 
 private:
@@ -385,10 +477,11 @@ int write_images(platform_temp_directory& temp, std::vector<disk_image>& images,
         descriptor_sink sink(fd);
         const int made = make(v, sink);
         int error_number = made == -2 && sink.error_number == 0 ? EIO : sink.error_number;
-        // An image that is to replace an earlier one is on the disk before
-        // any rename, so that a power cut leaves the earlier one or this.
-        platform_file_id standing;
-        if (made == 0 && platform_path_file_id(path, standing) == 0 && platform_sync_file(fd, path) != 0)
+        // Every image is on the disk before any rename, so that a power cut
+        // leaves the earlier one or this, and a write the device refuses is
+        // found while nothing has been renamed; the directory alone is
+        // synced once they are under their names.
+        if (made == 0 && platform_sync_file(fd, path) != 0)
             error_number = errno;
         if (platform_close_temp_member(temp, fd) != 0 && made == 0 && error_number == 0)
             error_number = errno;
@@ -464,7 +557,7 @@ int put_images_unlocked(std::vector<disk_image>& images, const char* run_image, 
         platform_hold_ending_signals();
         if (console_flush(out) && commit_images(temp, images, out) == 0)
             status = 0;
-        if (status == 0 && platform_sync_directory_of(images[0].path.text) != 0) {
+        if (status == 0 && platform_sync_entries_of(images[0].path.text) != 0) {
             console_report(out, images[0].path.text, errno);
             status = 1;
         }

@@ -10,6 +10,7 @@
 #include "prodos/image_container.h"
 #include "prodos/volume_update.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,6 +97,29 @@ disk_add_result add_to_dos33(std::span<unsigned char> sectors, const char* disk,
     return add_to_dos33_disk(sectors, volume, disk, replace, choices.dos33_pages, libraries, out);
 }
 
+// The volume in blocks, read and checked, then added to; blocks left as
+// they were when it is refused.
+disk_add_result add_to_prodos(prodos_blocks& blocks, const char* disk, bool replace,
+                              const std::vector<disk_library>& libraries, console& out,
+                              const disk_file_choices& choices, prodos_volume_view& volume)
+{
+    const volume_plan plan = whole_parts(libraries, volume.total_blocks, choices.iigs_types);
+    disk_image_memory memory = disk_image_memory_of(0);
+    const prodos_volume_description description =
+        describe_volume(plan, 0, libraries, volume.name.c_str(), *memory.part);
+    part_maker maker(plan.volumes[0], libraries, memory.buffers, *memory.part);
+    prodos_add_outcome outcome;
+    if (prodos_add_directories(blocks, volume, description.entries, replace, outcome, &maker) != 0) {
+        say_refused(out, disk, outcome);
+        return disk_add_result::refused;
+    }
+    report(disk, libraries, volume, outcome, out);
+    return description.entries.empty() ? disk_add_result::nothing_to_add : disk_add_result::added;
+}
+
+// Blocks taken for a file's blocks at a time.
+constexpr std::uint32_t chunk_blocks = 128;
+
 // The largest ProDOS-order file a DOS 3.3 disk is looked for in: 50 tracks.
 constexpr std::size_t largest_dos33_disk = std::size_t{50} * dos33_track_size;
 
@@ -155,18 +179,96 @@ disk_add_result add_to_disk_image(std::vector<unsigned char>& file, const char* 
         return disk_add_result::refused;
     }
 
-    const volume_plan plan = whole_parts(libraries, volume.total_blocks, choices.iigs_types);
-    disk_image_memory memory = disk_image_memory_of(0);
-    const prodos_volume_description description =
-        describe_volume(plan, 0, libraries, volume.name.c_str(), *memory.part);
-    part_maker maker(plan.volumes[0], libraries, memory.buffers, *memory.part);
-    prodos_add_outcome outcome;
-    if (prodos_add_directories(blocks, volume, description.entries, replace, outcome, &maker) != 0) {
-        say_refused(out, disk, outcome);
+    prodos_span_blocks in_memory(blocks);
+    const disk_add_result added = add_to_prodos(in_memory, disk, replace, libraries, out, choices, volume);
+    if (added == disk_add_result::added && layout.dos_order)
+        prodos_put_back(file, layout, reordered);
+    return added;
+}
+
+file_blocks::file_blocks(int fd, std::uint32_t count)
+    : fd_(fd), count_(count), slot_of_(count, 0), read_(count, false), changed_(count, false)
+{
+}
+
+unsigned char* file_blocks::slot(std::uint32_t n)
+{
+    if (slot_of_[n] == 0) {
+        if (slots_ % chunk_blocks == 0)
+            chunks_.push_back(std::make_unique<unsigned char[]>(std::size_t{chunk_blocks} * prodos_block_size));
+        slot_of_[n] = ++slots_;
+    }
+    const std::uint32_t s = slot_of_[n] - 1;
+    return chunks_[s / chunk_blocks].get() + std::size_t{s % chunk_blocks} * prodos_block_size;
+}
+
+const unsigned char* file_blocks::block(std::uint32_t n)
+{
+    unsigned char* bytes = slot(n);
+    if (!read_[n]) {
+        read_[n] = true;
+        if (platform_read_all_at(fd_, bytes, prodos_block_size, std::uint64_t{n} * prodos_block_size) != 0) {
+            if (error_number == 0)
+                error_number = errno;
+            std::memset(bytes, 0, prodos_block_size);
+        }
+    }
+    return bytes;
+}
+
+unsigned char* file_blocks::change(std::uint32_t n)
+{
+    block(n);
+    changed_[n] = true;
+    return slot(n);
+}
+
+unsigned char* file_blocks::overwrite(std::uint32_t n)
+{
+    unsigned char* bytes = slot(n);
+    read_[n] = true;
+    changed_[n] = true;
+    std::memset(bytes, 0, prodos_block_size);
+    return bytes;
+}
+
+std::vector<platform_file_piece> file_blocks::changed() const
+{
+    std::vector<platform_file_piece> pieces;
+    for (std::uint32_t n = 0; n < count_; ++n) {
+        if (!changed_[n])
+            continue;
+        const std::uint32_t s = slot_of_[n] - 1;
+        const unsigned char* bytes = chunks_[s / chunk_blocks].get() + std::size_t{s % chunk_blocks} * prodos_block_size;
+        const std::uint64_t offset = std::uint64_t{n} * prodos_block_size;
+        if (!pieces.empty() && pieces.back().offset + pieces.back().size == offset &&
+            pieces.back().data + pieces.back().size == bytes)
+            pieces.back().size += prodos_block_size;
+        else
+            pieces.push_back({offset, bytes, prodos_block_size});
+    }
+    return pieces;
+}
+
+disk_add_result add_to_disk_blocks(file_blocks& blocks, const char* disk, bool replace,
+                                   const std::vector<disk_library>& libraries, console& out,
+                                   const disk_file_choices& choices)
+{
+    prodos_volume_view volume;
+    std::string reason;
+    const int read = prodos_read_volume(blocks, volume, reason);
+    if (blocks.error_number != 0) {
+        console_report(out, disk, blocks.error_number);
         return disk_add_result::refused;
     }
-    if (layout.dos_order)
-        prodos_put_back(file, layout, reordered);
-    report(disk, libraries, volume, outcome, out);
-    return description.entries.empty() ? disk_add_result::nothing_to_add : disk_add_result::added;
+    if (read != 0) {
+        console_note(out, disk, reason.c_str());
+        return disk_add_result::refused;
+    }
+    const disk_add_result added = add_to_prodos(blocks, disk, replace, libraries, out, choices, volume);
+    if (blocks.error_number != 0) {
+        console_report(out, disk, blocks.error_number);
+        return disk_add_result::refused;
+    }
+    return added;
 }

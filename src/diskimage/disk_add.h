@@ -22,7 +22,11 @@
 
 #include "console/console.h"
 #include "diskimage/disk_library.h"
+#include "platform/platform.h"
+#include "prodos/volume_reader.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 // What goes on the disk besides the MiniPix files, and how they are typed.
@@ -39,6 +43,44 @@ enum class disk_add_result {
     nothing_to_add, // the libraries have no graphics: the image is as it was
     refused,        // reported; the image is as it was
 };
+
+// The blocks of a ProDOS-order disk image file (.po, .hdv), reached as the
+// volume is read and changed: each block read from the file the first time
+// it is asked for, one a read, and kept; each block changed kept in memory
+// until changed() hands them over to be written over a copy of the file.
+// Memory is what is read and what changes, never the whole image.
+class file_blocks final : public prodos_blocks {
+public:
+    file_blocks(int fd, std::uint32_t count);
+    std::uint32_t count() const override { return count_; }
+    const unsigned char* block(std::uint32_t n) override;
+    unsigned char* change(std::uint32_t n) override;
+    unsigned char* overwrite(std::uint32_t n) override;
+
+    // The blocks changed, as stretches of the file in ascending order,
+    // neighbours joined; valid while the blocks are.
+    std::vector<platform_file_piece> changed() const;
+
+    int error_number = 0; // of the first read that failed
+
+private:
+    unsigned char* slot(std::uint32_t n); // its room, taken the first time
+    int fd_;
+    std::uint32_t count_;
+    std::vector<std::uint32_t> slot_of_; // 0: not reached; else 1 + its slot
+    std::vector<bool> read_;             // its bytes are the file's (or overwritten)
+    std::vector<bool> changed_;
+    std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+    std::uint32_t slots_ = 0;
+};
+
+// Adds the libraries to the ProDOS volume of a .po or .hdv file read
+// through blocks, as add_to_disk_image does; the blocks changed are then
+// blocks.changed(). A block that cannot be read is reported with the
+// system's reason.
+disk_add_result add_to_disk_blocks(file_blocks& blocks, const char* disk, bool replace,
+                                   const std::vector<disk_library>& libraries, console& out,
+                                   const disk_file_choices& choices = {});
 
 // Adds the libraries to file, the bytes of the image named disk (whose
 // extension tells its container), and reports it through out. Which file

@@ -105,7 +105,8 @@ static int write_whole(const char* path, const void* data, std::size_t size, con
     temp.synced = true;
     if (platform_commit_temp(temp, path) != 0)
         return -1;
-    return platform_sync_directory(directory);
+    // The file is on the disk already: only its new name is to go there.
+    return platform_sync_entries_of(path);
 }
 
 int platform_write_file_whole(const char* path, const void* data, std::size_t size)
@@ -117,6 +118,115 @@ int platform_write_file_keeping(const char* path, const void* data, std::size_t 
                                 const platform_file_status& kept)
 {
     return write_whole(path, data, size, &kept);
+}
+
+int platform_read_all_at(int fd, void* buffer, std::size_t size, unsigned long long offset)
+{
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        long got = platform_read_at(fd, bytes + done, size - done, offset + done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0) {
+            errno = EIO; // the file is shorter than it was when it was looked at
+            return -1;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
+int platform_write_all_at(int fd, const void* buffer, std::size_t size, unsigned long long offset)
+{
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        long put = platform_write_at(fd, bytes + done, size - done, offset + done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (put == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int platform_copy_by_reads(int from, int to, unsigned long long offset, unsigned long long size)
+{
+    constexpr std::size_t stretch = 64 * 1024;
+    unsigned char buffer[stretch];
+    static constexpr unsigned char zeros[4096] = {};
+    for (unsigned long long done = 0; done < size;) {
+        const std::size_t part = size - done < stretch ? static_cast<std::size_t>(size - done) : stretch;
+        if (platform_read_all_at(from, buffer, part, offset + done) != 0)
+            return -1;
+        // Zeros are left to the file's end, which platform_copy_file sets:
+        // nothing is written for them.
+        bool all_zero = true;
+        for (std::size_t at = 0; all_zero && at < part; at += sizeof zeros)
+            all_zero = std::memcmp(buffer + at, zeros, part - at < sizeof zeros ? part - at : sizeof zeros) == 0;
+        if (!all_zero && platform_write_all_at(to, buffer, part, offset + done) != 0)
+            return -1;
+        done += part;
+    }
+    return 0;
+}
+
+int platform_rewrite_file_keeping(const char* path, int from, unsigned long long size,
+                                  const platform_file_piece* pieces, std::size_t count,
+                                  const platform_file_status& kept)
+{
+    char directory[platform_path_size];
+    if (directory_of(path, directory) != 0)
+        return -1;
+    platform_remove_dead_temps(directory);
+    platform_temp_file temp;
+    if (platform_create_temp(path, temp) != 0) {
+        const int error_number = errno;
+        platform_close(from);
+        errno = error_number;
+        return -1;
+    }
+    bool written = platform_give_file_status(temp.fd, kept) == 0 && platform_copy_file(from, temp.fd, size) == 0;
+    for (std::size_t i = 0; written && i < count; ++i)
+        written = platform_write_all_at(temp.fd, pieces[i].data, pieces[i].size, pieces[i].offset) == 0;
+    // Closed before anything is renamed onto it: Windows renames over no
+    // file that is open.
+    platform_close(from);
+    if (!written || platform_sync_file(temp.fd, path) != 0) {
+        int error_number = errno;
+        platform_discard_temp(temp);
+        errno = error_number;
+        return -1;
+    }
+    temp.synced = true;
+    if (platform_commit_temp(temp, path) != 0)
+        return -1;
+    return platform_sync_entries_of(path);
+}
+
+int platform_sync_entries_of(const char* path)
+{
+    char directory[platform_path_size];
+    if (directory_of(path, directory) != 0)
+        return -1;
+    const int held = platform_open_directory_at(platform_here, directory, true);
+    if (held == -1)
+        return -1;
+    const int result = platform_sync_held_directory(held, directory);
+    const int error_number = errno;
+    platform_close_directory(held);
+    errno = error_number;
+    return result;
 }
 
 int platform_write_run_file(const char* path, const void* data, std::size_t size)

@@ -360,6 +360,56 @@ int platform_give_file_status(int fd, const platform_file_status& status);
 int platform_write_file_keeping(const char* path, const void* data, std::size_t size,
                                 const platform_file_status& kept);
 
+// A stretch of a file's bytes: size bytes at data, to go at offset.
+struct platform_file_piece {
+    unsigned long long offset = 0;
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+
+// platform_write_file_keeping for a file that differs from the one open at
+// from (of size bytes) only in pieces: the new file is a copy of from made
+// in the system where it can (platform_copy_file), the pieces written over
+// it where they go, so that only what changes passes through the process.
+// Synced before it is put under path, and the entries of its directory
+// after; on failure nothing is left and path stays as it was. from is
+// closed here, once it is copied, whatever happens.
+int platform_rewrite_file_keeping(const char* path, int from, unsigned long long size,
+                                  const platform_file_piece* pieces, std::size_t count,
+                                  const platform_file_status& kept);
+
+// Makes the empty file to a copy of the first size bytes of from (a
+// regular file): where the file system can, as a clone that shares from's
+// blocks, else copied in the kernel; the stretches that hold no data (holes)
+// stay holes, and elsewhere zeros read are left unwritten as holes. Neither
+// file's position is used.
+int platform_copy_file(int from, int to, unsigned long long size);
+
+// The same by reads and writes through the process, a stretch of from at a
+// time: what platform_copy_file falls back on.
+int platform_copy_by_reads(int from, int to, unsigned long long offset, unsigned long long size);
+
+// One read or write at offset in the file, as platform_read_once and
+// platform_write_once; the file's position is not relied on after it.
+long platform_read_at(int fd, void* buffer, std::size_t size, unsigned long long offset);
+long platform_write_at(int fd, const void* buffer, std::size_t size, unsigned long long offset);
+
+// Reads exactly size bytes at offset: -1 on an error, and with EIO when
+// the file ends before them. Writes all size bytes at offset.
+int platform_read_all_at(int fd, void* buffer, std::size_t size, unsigned long long offset);
+int platform_write_all_at(int fd, const void* buffer, std::size_t size, unsigned long long offset);
+
+// Goes size bytes on from the position of fd, which is being written, and
+// makes the file end there: the bytes passed over read as zeros and are
+// not written (a hole, where the file system has them, which costs no
+// write and no sync).
+int platform_leave_zeros(int fd, unsigned long long size);
+
+// Puts the entries of the directory that holds path on the disk, and only
+// them (no sync of the file system): for a run whose every file was synced
+// before it was put under its name.
+int platform_sync_entries_of(const char* path);
+
 // ---- Files that go under their names together ----
 
 // Renames members 1 .. count of directory onto final_paths[0 .. count-1]

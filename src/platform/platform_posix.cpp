@@ -14,6 +14,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -817,6 +820,98 @@ long platform_read_once(int fd, void* buffer, std::size_t size)
 long platform_write_once(int fd, const void* buffer, std::size_t size)
 {
     return static_cast<long>(write(fd, buffer, size));
+}
+
+long platform_read_at(int fd, void* buffer, std::size_t size, unsigned long long offset)
+{
+    return static_cast<long>(pread(fd, buffer, size, static_cast<off_t>(offset)));
+}
+
+long platform_write_at(int fd, const void* buffer, std::size_t size, unsigned long long offset)
+{
+    return static_cast<long>(pwrite(fd, buffer, size, static_cast<off_t>(offset)));
+}
+
+int platform_leave_zeros(int fd, unsigned long long size)
+{
+    const off_t end = lseek(fd, static_cast<off_t>(size), SEEK_CUR);
+    if (end == -1)
+        return -1;
+    int result;
+    do {
+        result = ftruncate(fd, end);
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+#ifdef __linux__
+namespace {
+
+// Copies the stretch of from in the kernel, or through the process where
+// the kernel cannot copy between the two files.
+int copy_stretch(int from, int to, unsigned long long offset, unsigned long long size)
+{
+    auto in = static_cast<loff_t>(offset);
+    auto out = static_cast<loff_t>(offset);
+    const loff_t end = static_cast<loff_t>(offset + size);
+    while (in < end) {
+        const ssize_t copied = copy_file_range(from, &in, to, &out, static_cast<std::size_t>(end - in), 0);
+        if (copied > 0)
+            continue;
+        if (copied == 0) { // the file is shorter than it was when it was looked at
+            errno = EIO;
+            return -1;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM)
+            return platform_copy_by_reads(from, to, static_cast<unsigned long long>(in),
+                                          static_cast<unsigned long long>(end - in));
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+#endif
+
+int platform_copy_file(int from, int to, unsigned long long size)
+{
+#ifdef __linux__
+#ifdef FICLONE
+    struct stat from_status;
+    if (fstat(from, &from_status) == 0 && static_cast<unsigned long long>(from_status.st_size) == size &&
+        ioctl(to, FICLONE, from) == 0)
+        return 0;
+#endif
+    // Only the stretches that hold data are copied; the holes between them
+    // stay holes.
+    unsigned long long at = 0;
+    while (at < size) {
+        off_t data = lseek(from, static_cast<off_t>(at), SEEK_DATA);
+        if (data == -1 && errno == ENXIO)
+            break; // nothing but a hole to the end
+        if (data == -1)
+            data = static_cast<off_t>(at); // no holes told: all of it is data
+        off_t hole = lseek(from, data, SEEK_HOLE);
+        if (hole == -1 || static_cast<unsigned long long>(hole) > size)
+            hole = static_cast<off_t>(size);
+        if (static_cast<unsigned long long>(data) >= size)
+            break;
+        if (copy_stretch(from, to, static_cast<unsigned long long>(data),
+                         static_cast<unsigned long long>(hole - data)) != 0)
+            return -1;
+        at = static_cast<unsigned long long>(hole);
+    }
+#else
+    if (platform_copy_by_reads(from, to, 0, size) != 0)
+        return -1;
+#endif
+    int result;
+    do {
+        result = ftruncate(to, static_cast<off_t>(size));
+    } while (result == -1 && errno == EINTR);
+    return result;
 }
 
 int platform_close(int fd)

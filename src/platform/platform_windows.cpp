@@ -233,6 +233,77 @@ long platform_write_once(int fd, const void* buffer, std::size_t size)
     return -1;
 }
 
+long platform_read_at(int fd, void* buffer, std::size_t size, unsigned long long offset)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (ReadFile(handle, buffer, chunk_size(size), &got, &at))
+        return static_cast<long>(got);
+    if (GetLastError() == ERROR_HANDLE_EOF)
+        return 0;
+    errno = EIO;
+    return -1;
+}
+
+long platform_write_at(int fd, const void* buffer, std::size_t size, unsigned long long offset)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD written = 0;
+    if (WriteFile(handle, buffer, chunk_size(size), &written, &at))
+        return static_cast<long>(written);
+    errno = write_error_number(GetLastError());
+    return -1;
+}
+
+// The file's end moved on: NTFS gives the bytes between what was written
+// and the end as zeros without writing them.
+int platform_leave_zeros(int fd, unsigned long long size)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    LARGE_INTEGER step;
+    step.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(handle, step, nullptr, FILE_CURRENT) || !SetEndOfFile(handle)) {
+        errno = write_error_number(GetLastError());
+        return -1;
+    }
+    return 0;
+}
+
+// Windows has no copy of a file's bytes into another open file: it goes
+// through the process, zeros left unwritten.
+int platform_copy_file(int from, int to, unsigned long long size)
+{
+    if (platform_copy_by_reads(from, to, 0, size) != 0)
+        return -1;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(to));
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (handle == INVALID_HANDLE_VALUE || !SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) ||
+        !SetEndOfFile(handle)) {
+        errno = handle == INVALID_HANDLE_VALUE ? EBADF : write_error_number(GetLastError());
+        return -1;
+    }
+    return 0;
+}
+
 // Text for a console, in pieces that each fit the wide buffer: UTF-8 gives
 // at most one UTF-16 unit a byte, and no piece ends inside a character.
 static int write_console(HANDLE handle, const char* text, std::size_t size)

@@ -174,6 +174,18 @@ public:
 
     std::uint32_t taken() const { return taken_; }
 
+    // The blocks up to total, all zero (the free ones at the volume's end),
+    // handed to the sink as zeros after the window.
+    int zeros_to(std::uint32_t total)
+    {
+        if (flush() != 0)
+            return -1;
+        if (taken_ < total && sink_.put_zeros(static_cast<std::size_t>(total - taken_) * prodos_block_size) != 0)
+            failed_ = true;
+        taken_ = total;
+        return failed_ ? -1 : 0;
+    }
+
     int flush()
     {
         if (failed_)
@@ -370,6 +382,24 @@ bool put_directory_contents(block_stream& s, const std::vector<prodos_entry>& en
 
 } // namespace
 
+int prodos_byte_sink::put_zeros(std::size_t size)
+{
+    static constexpr unsigned char zeros[prodos_block_size] = {};
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t part = std::min<std::size_t>(size - done, sizeof zeros);
+        if (put(zeros, part) != 0)
+            return -1;
+        done += part;
+    }
+    return 0;
+}
+
+int prodos_vector_sink::put_zeros(std::size_t size)
+{
+    bytes_.resize(bytes_.size() + size, 0);
+    return 0;
+}
+
 int prodos_vector_sink::put(const unsigned char* bytes, std::size_t size)
 {
     bytes_.insert(bytes_.end(), bytes, bytes + size);
@@ -500,10 +530,7 @@ prodos_stream_result prodos_stream_volume(const prodos_volume_description& volum
     }
     if (!put_directory_contents(s, volume.entries, volume_directory_key, hook))
         return prodos_stream_result::sink_failed;
-    while (s.taken() < total_blocks)
-        if (s.next() == nullptr)
-            return prodos_stream_result::sink_failed;
-    return s.flush() == 0 ? prodos_stream_result::written : prodos_stream_result::sink_failed;
+    return s.zeros_to(total_blocks) == 0 ? prodos_stream_result::written : prodos_stream_result::sink_failed;
 }
 
 int prodos_write_volume(const prodos_volume_description& volume, std::uint32_t total_blocks,

@@ -200,6 +200,9 @@ std::uint32_t prodos_blocks_needed(const prodos_volume_description& volume,
 class prodos_byte_sink {
 public:
     virtual int put(const unsigned char* bytes, std::size_t size) = 0;
+    // size zero bytes, the free blocks at the end of a volume: put as any
+    // others unless the sink can leave them unwritten (a file's hole).
+    virtual int put_zeros(std::size_t size);
 
 protected:
     ~prodos_byte_sink() = default;
@@ -210,6 +213,7 @@ class prodos_vector_sink final : public prodos_byte_sink {
 public:
     explicit prodos_vector_sink(std::vector<unsigned char>& bytes) : bytes_(bytes) {}
     int put(const unsigned char* bytes, std::size_t size) override;
+    int put_zeros(std::size_t size) override;
 
 private:
     std::vector<unsigned char>& bytes_;

@@ -73,16 +73,13 @@ bool stored_name(const unsigned char* entry, std::string& name)
 }
 
 struct walker {
-    std::span<const unsigned char> image;
+    prodos_blocks& image;
     std::uint32_t total_blocks;
     std::string& reason;
     std::vector<std::uint32_t> owner;  // per block: 0 none, else 1 + index into owners
     std::vector<std::string> owners;   // what owns blocks, by path
 
-    const unsigned char* block(std::uint32_t number) const
-    {
-        return image.data() + static_cast<std::size_t>(number) * prodos_block_size;
-    }
+    const unsigned char* block(std::uint32_t number) const { return image.block(number); }
 
     bool fail(const std::string& path, const std::string& text)
     {
@@ -305,6 +302,14 @@ bool walker::read_directory(std::uint32_t key, const std::string& path, int dept
     return true;
 }
 
+// Whether the bit map at bit_map_pointer marks block free; the bit map's
+// blocks are within the volume.
+bool bit_is_free(prodos_blocks& blocks, std::uint32_t bit_map_pointer, std::uint32_t block)
+{
+    const unsigned char* map = blocks.block(bit_map_pointer + block / bits_per_block);
+    return (map[block % bits_per_block / 8] & (0x80u >> (block % 8))) != 0;
+}
+
 bool bit_is_free(std::span<const unsigned char> blocks, std::uint32_t bit_map_pointer, std::uint32_t block)
 {
     const std::size_t at = static_cast<std::size_t>(bit_map_pointer) * prodos_block_size + block / 8;
@@ -342,17 +347,33 @@ const unsigned char* fork_block(std::span<const unsigned char> blocks, std::uint
 
 } // namespace
 
+unsigned char* prodos_span_blocks::overwrite(std::uint32_t n)
+{
+    unsigned char* bytes = change(n);
+    std::memset(bytes, 0, prodos_block_size);
+    return bytes;
+}
+
 int prodos_read_volume(std::span<const unsigned char> blocks, prodos_volume_view& volume, std::string& reason)
 {
     volume = prodos_volume_view{};
     reason.clear();
     if (blocks.size() % prodos_block_size != 0)
         return reason = "not a whole number of 512-byte blocks", -1;
-    const std::size_t image_blocks = blocks.size() / prodos_block_size;
+    // Only read: nothing here changes a block.
+    prodos_span_blocks image({const_cast<unsigned char*>(blocks.data()), blocks.size()});
+    return prodos_read_volume(image, volume, reason);
+}
+
+int prodos_read_volume(prodos_blocks& blocks, prodos_volume_view& volume, std::string& reason)
+{
+    volume = prodos_volume_view{};
+    reason.clear();
+    const std::size_t image_blocks = blocks.count();
     if (image_blocks <= volume_directory_key)
         return reason = "too small for a ProDOS volume", -1;
 
-    const unsigned char* key = blocks.data() + volume_directory_key * prodos_block_size;
+    const unsigned char* key = blocks.block(volume_directory_key);
     const unsigned char* header = key + entries_start;
     if (u16(key) != 0 || (header[0] >> 4) != storage_volume_header || (header[0] & 0x0F) == 0)
         return reason = "not a ProDOS volume: block 2 holds no volume directory header", -1;

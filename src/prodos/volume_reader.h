@@ -132,8 +132,45 @@ struct prodos_volume_view {
     int free_entries = 0;                        // unused slots of the volume directory
 };
 
+// The blocks of a volume, reached one at a time, so that a volume can be
+// read and changed where it lies without being held whole: in memory, or
+// in a file read a block at a time as it is asked for. A block's bytes stay
+// where they are for as long as the blocks do. A block that cannot be read
+// reads as zeros, and the blocks' owner keeps the reason.
+class prodos_blocks {
+public:
+    virtual std::uint32_t count() const = 0;
+    // Block n (n < count()), to read.
+    virtual const unsigned char* block(std::uint32_t n) = 0;
+    // Block n, to be changed.
+    virtual unsigned char* change(std::uint32_t n) = 0;
+    // Block n zeroed, to be written whole: what it held is not read.
+    virtual unsigned char* overwrite(std::uint32_t n) = 0;
+
+protected:
+    ~prodos_blocks() = default;
+};
+
+// The blocks of an image in memory, 512 bytes each from block 0 (a last
+// part of a block past them is not one).
+class prodos_span_blocks final : public prodos_blocks {
+public:
+    explicit prodos_span_blocks(std::span<unsigned char> image) : image_(image) {}
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(image_.size() / prodos_block_size); }
+    const unsigned char* block(std::uint32_t n) override { return image_.data() + std::size_t{n} * prodos_block_size; }
+    unsigned char* change(std::uint32_t n) override { return image_.data() + std::size_t{n} * prodos_block_size; }
+    unsigned char* overwrite(std::uint32_t n) override;
+
+private:
+    std::span<unsigned char> image_;
+};
+
 // Reads and checks the volume in blocks (the image's blocks, of which the
-// volume may take fewer than all). Gives 0 with volume filled, or -1 with
+// volume may take fewer than all). Only the blocks the walk needs are read:
+// the directories, the bit map and the index blocks of every file.
+int prodos_read_volume(prodos_blocks& blocks, prodos_volume_view& volume, std::string& reason);
+
+// The same for an image in memory, which must be a whole number of blocks. Gives 0 with volume filled, or -1 with
 // reason set to why the volume cannot be used, as a phrase to follow
 // "NAME: " ("block 2 holds no ProDOS volume directory", "/ART/SET.A: index
 // block 300 is past the volume's 280 blocks").

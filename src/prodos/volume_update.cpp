@@ -68,20 +68,18 @@ void collect_blocks(const prodos_read_entry& entry, std::vector<std::uint16_t>& 
 }
 
 struct adder {
-    std::span<unsigned char> image;
+    prodos_blocks& image;
     std::uint32_t bit_map_pointer;
     prodos_contents_hook* hook;
     std::vector<std::uint16_t> free; // ascending
     std::size_t next = 0;
 
-    unsigned char* block(std::uint32_t number) const
-    {
-        return image.data() + static_cast<std::size_t>(number) * prodos_block_size;
-    }
+    // Block number, to be changed.
+    unsigned char* block(std::uint32_t number) const { return image.change(number); }
 
     void mark(std::uint32_t number, bool is_free)
     {
-        unsigned char& byte = block(bit_map_pointer)[number / 8];
+        unsigned char& byte = block(bit_map_pointer + number / bits_per_block)[number % bits_per_block / 8];
         const auto bit = static_cast<unsigned char>(0x80u >> (number % 8));
         byte = static_cast<unsigned char>(is_free ? byte | bit : byte & ~bit);
     }
@@ -89,7 +87,7 @@ struct adder {
     std::uint32_t allocate()
     {
         const std::uint32_t number = free[next++];
-        std::memset(block(number), 0, prodos_block_size);
+        image.overwrite(number);
         mark(number, false);
         return number;
     }
@@ -201,6 +199,14 @@ int prodos_add_directories(std::span<unsigned char> blocks, const prodos_volume_
                            const std::vector<prodos_entry>& directories, bool replace,
                            prodos_add_outcome& outcome, prodos_contents_hook* hook)
 {
+    prodos_span_blocks image(blocks);
+    return prodos_add_directories(image, volume, directories, replace, outcome, hook);
+}
+
+int prodos_add_directories(prodos_blocks& blocks, const prodos_volume_view& volume,
+                           const std::vector<prodos_entry>& directories, bool replace,
+                           prodos_add_outcome& outcome, prodos_contents_hook* hook)
+{
     outcome = prodos_add_outcome{};
     outcome.replaced.assign(directories.size(), false);
     auto failed = [&](prodos_add_status status, const std::string& name) {
@@ -241,18 +247,19 @@ int prodos_add_directories(std::span<unsigned char> blocks, const prodos_volume_
     // Nothing can fail from here on: the blocks are changed in place.
     adder a{blocks, volume.bit_map_pointer, hook, {}, 0};
     for (std::uint16_t b : freed) {
-        std::memset(a.block(b), 0, prodos_block_size);
+        blocks.overwrite(b);
         a.mark(b, true);
     }
     for (std::uint32_t b = 0; b < volume.total_blocks; ++b)
-        if ((a.block(volume.bit_map_pointer)[b / 8] & (0x80u >> (b % 8))) != 0)
+        if ((blocks.block(volume.bit_map_pointer + b / bits_per_block)[b % bits_per_block / 8] & (0x80u >> (b % 8))) !=
+            0)
             a.free.push_back(static_cast<std::uint16_t>(b));
 
     // The unused entries of the volume directory, in chain order.
     std::vector<std::pair<std::uint32_t, int>> slots;
     for (std::size_t i = 0; i < volume.directory_blocks.size(); ++i) {
         for (int slot = i == 0 ? 1 : 0; slot < prodos_entries_per_block; ++slot) {
-            const unsigned char* e = a.block(volume.directory_blocks[i]) + entries_start + slot * prodos_entry_length;
+            const unsigned char* e = blocks.block(volume.directory_blocks[i]) + entries_start + slot * prodos_entry_length;
             if ((e[0] >> 4) == 0)
                 slots.emplace_back(volume.directory_blocks[i], slot + 1);
         }

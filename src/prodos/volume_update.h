@@ -46,6 +46,12 @@ struct prodos_add_outcome {
 // blocks untouched.
 // The hook, when there is one, is told of each subdirectory before its files
 // are written, as prodos_stream_volume tells it.
+// Only the blocks that change are reached to be changed (prodos_blocks):
+// the bit map's, the directory blocks whose entries change, and those taken
+// or freed, which are overwritten whole.
+int prodos_add_directories(prodos_blocks& blocks, const prodos_volume_view& volume,
+                           const std::vector<prodos_entry>& directories, bool replace,
+                           prodos_add_outcome& outcome, prodos_contents_hook* hook = nullptr);
 int prodos_add_directories(std::span<unsigned char> blocks, const prodos_volume_view& volume,
                            const std::vector<prodos_entry>& directories, bool replace,
                            prodos_add_outcome& outcome, prodos_contents_hook* hook = nullptr);

@@ -328,7 +328,7 @@ TEST_F(DurableRun, VantrelPngSyncsEachDirectoryOnceAfterItsLastPicture)
     }
 }
 
-TEST_F(DurableRun, VantrelDiskSyncsImagesThatReplaceOthersBeforeAnyRename)
+TEST_F(DurableRun, VantrelDiskSyncsEveryImageBeforeAnyRename)
 {
     const fs::path log = base / "calls";
     const run_limits limits = logging_calls(log, {});
@@ -336,15 +336,18 @@ TEST_F(DurableRun, VantrelDiskSyncsImagesThatReplaceOthersBeforeAnyRename)
     put("ART.DAT", library.dat);
     put("ART.NAM", library.nam);
     // Two 140k images; the first time under free names, then over both,
-    // then over the first only (the second name freed before the run).
+    // then over the first only (the second name freed before the run):
+    // each image synced before the set is recorded, under a free name too,
+    // and after the renames only the directory.
     struct sync_case {
         bool first_there, second_there;
         std::string calls;
     };
+    const std::string both_synced = "sync ART-1.po\nsync ART-2.po\n" + set_recorded + working_directory_synced;
     const sync_case cases[] = {
-        {false, false, set_recorded + working_directory_synced},
-        {true, true, "sync ART-1.po\nsync ART-2.po\n" + set_recorded + working_directory_synced},
-        {true, false, "sync ART-1.po\n" + set_recorded + working_directory_synced},
+        {false, false, both_synced},
+        {true, true, both_synced},
+        {true, false, both_synced},
     };
     for (const auto& c : cases) {
         if (!c.first_there)

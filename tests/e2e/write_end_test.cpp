@@ -97,17 +97,19 @@ TEST_F(WriteAtTheEnd, AFailureAtTheEndIsReportedAndTheEarlierFileKept)
 #ifdef __linux__
 // Files written under free names are not synced one by one; a write the
 // device refused for any of them is found by the sync at the end of the
-// run, and fails it.
+// run, and fails it. vantrel-disk syncs each of its few images before any
+// rename, under a free name too: the sync of one failing fails the run.
 TEST_F(WriteAtTheEnd, AWriteBackErrorFoundAtTheEndFailsTheRun)
 {
     struct run_of_many {
         std::string program;
         std::vector<std::string> args;
         std::string named;
+        std::string fault = "VANTREL_SYNCFS_FAIL=1";
     };
     const run_of_many runs[] = {
         {"vantrel", {"ART"}, "ART"},
-        {"vantrel-disk", {"-o", "D.po", "ART"}, "D.po"},
+        {"vantrel-disk", {"-o", "D.po", "ART"}, "D.po", "VANTREL_SYNC_FAIL=1"},
         // Its pictures' directory, synced with its file system once at the end.
         {"vantrel-png", {"ART"}, "."},
     };
@@ -118,7 +120,7 @@ TEST_F(WriteAtTheEnd, AWriteBackErrorFoundAtTheEndFailsTheRun)
             put("ART.DAT", graphics(1, 3));
             run_limits limits;
             limits.environment = {"LD_PRELOAD=" VANTREL_RENAME_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0",
-                                  "VANTREL_SYNCFS_FAIL=1", mode.environment};
+                                  many.fault, mode.environment};
             const run_result r = run_tool(many.program, many.args, limits);
             EXPECT_EQ(r.status, 1) << many.program << ", " << mode.what;
             EXPECT_EQ(r.err, many.program + ": " + many.named + ": " + std::strerror(EIO) + "\n")
