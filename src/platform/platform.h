@@ -381,8 +381,8 @@ int platform_rewrite_file_keeping(const char* path, int from, unsigned long long
 // Makes the empty file to a copy of the first size bytes of from (a
 // regular file): where the file system can, as a clone that shares from's
 // blocks, else copied in the kernel; the stretches that hold no data (holes)
-// stay holes, and elsewhere zeros read are left unwritten as holes. Neither
-// file's position is used.
+// and zeros read are left unwritten, their space taken as
+// platform_leave_zeros takes it. Neither file's position is used.
 int platform_copy_file(int from, int to, unsigned long long size);
 
 // The same by reads and writes through the process, a stretch of from at a
@@ -401,8 +401,9 @@ int platform_write_all_at(int fd, const void* buffer, std::size_t size, unsigned
 
 // Goes size bytes on from the position of fd, which is being written, and
 // makes the file end there: the bytes passed over read as zeros and are
-// not written (a hole, where the file system has them, which costs no
-// write and no sync).
+// not written, yet their space is taken on the disk (allocated, where the
+// file system can, without a write), so that the file never meets a full
+// disk when it is written into later.
 int platform_leave_zeros(int fd, unsigned long long size);
 
 // Puts the entries of the directory that holds path on the disk, and only

@@ -832,16 +832,35 @@ long platform_write_at(int fd, const void* buffer, std::size_t size, unsigned lo
     return static_cast<long>(pwrite(fd, buffer, size, static_cast<off_t>(offset)));
 }
 
+namespace {
+
+// Gives the file its blocks from offset for size bytes, reading as zeros
+// where nothing is written, so that a disk image has its whole size on the
+// disk and an emulator writing into it later never meets a full disk:
+// fallocate where the file system has it (no bytes written), else a zero
+// byte in each block that holds none.
+int reserve(int fd, unsigned long long offset, unsigned long long size)
+{
+    if (size == 0)
+        return 0;
+    int error_number;
+    do {
+        error_number = posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(size));
+    } while (error_number == EINTR);
+    if (error_number == 0)
+        return 0;
+    errno = error_number;
+    return -1;
+}
+
+} // namespace
+
 int platform_leave_zeros(int fd, unsigned long long size)
 {
-    const off_t end = lseek(fd, static_cast<off_t>(size), SEEK_CUR);
-    if (end == -1)
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start == -1 || reserve(fd, static_cast<unsigned long long>(start), size) != 0)
         return -1;
-    int result;
-    do {
-        result = ftruncate(fd, end);
-    } while (result == -1 && errno == EINTR);
-    return result;
+    return lseek(fd, start + static_cast<off_t>(size), SEEK_SET) == -1 ? -1 : 0;
 }
 
 #ifdef __linux__
@@ -911,7 +930,8 @@ int platform_copy_file(int from, int to, unsigned long long size)
     do {
         result = ftruncate(to, static_cast<off_t>(size));
     } while (result == -1 && errno == EINTR);
-    return result;
+    // The holes of the copy get their blocks, as a new image has them.
+    return result == 0 ? reserve(to, 0, size) : -1;
 }
 
 int platform_close(int fd)

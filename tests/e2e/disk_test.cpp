@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -392,6 +393,28 @@ TEST_F(DiskRun, SeveralLibrariesOn32mIn2img)
     add_listing(expected, library_listing("CATS", cats, {}));
     expect_listing(list_volume(volume), expected, "ALL.2mg");
 }
+
+#ifndef _WIN32
+// The free blocks of an image are not written, yet their room is taken on
+// the disk, in a new image and in one added to: an emulator writing into
+// the image later must not meet a full disk halfway through a write.
+TEST_F(DiskRun, ImagesTakeTheirWholeSizeOnTheDisk)
+{
+    const bytes art = graphics(1, 4);
+    put_library("ART", art);
+    put_library("MORE", graphics(11, 3));
+    const auto allocated = [this](const char* name) {
+        struct stat status {};
+        EXPECT_EQ(stat((work / name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_size, 33553920) << name;
+        return static_cast<long long>(status.st_blocks) * 512;
+    };
+    ASSERT_EQ(disk({"-s", "32m", "ART"}).status, 0);
+    EXPECT_GE(allocated("ART.po"), 33553920LL);
+    ASSERT_EQ(disk({"--add-to", "ART.po", "MORE"}).status, 0);
+    EXPECT_GE(allocated("ART.po"), 33553920LL);
+}
+#endif
 
 TEST_F(DiskRun, LibraryOf600GraphicsGoesOnWhole)
 {
