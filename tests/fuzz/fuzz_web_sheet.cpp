@@ -89,15 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     web_picture* picture = nullptr;
     if (size >= 4) {
         const int width = 1 + data[0] % 200;
-        const int height = 1 + data[1] % 120;
-        picture = vantrel_web_picture(width, height, data[2] % 5, data[3] % 4, data[2], data[3] & 1);
+        const int picture_height = 1 + data[1] % 120;
+        picture = vantrel_web_picture(width, picture_height, data[2] % 5, data[3] % 4, data[2], data[3] & 1);
         if (picture == nullptr)
             std::abort();
         const std::size_t row = 4 * static_cast<std::size_t>(width);
-        const int rows = static_cast<int>(std::min<std::size_t>((size - 4) / row, static_cast<std::size_t>(height)));
-        if (vantrel_web_picture_wanted(picture) != 0 && rows > 0)
-            vantrel_web_picture_rows(picture, 0, rows, data + 4);
-        if (rows < height)
+        const int picture_rows =
+            static_cast<int>(std::min<std::size_t>((size - 4) / row, static_cast<std::size_t>(picture_height)));
+        if (vantrel_web_picture_wanted(picture) != 0 && picture_rows > 0)
+            vantrel_web_picture_rows(picture, 0, picture_rows, data + 4);
+        if (picture_rows < picture_height)
             vantrel_web_picture_undecoded(picture, web_picture_undecodable);
     }
     web_picture* const pictures[] = {picture};
