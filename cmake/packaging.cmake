@@ -99,12 +99,18 @@ disks, pictures and text art.
 .
 /usr/share/vantrel/vantrel.html, opened in a web browser, shows libraries'
 contact sheets and makes their disk images in the page, with no network.")
+  # vantrel-png loads libharu only when it makes a booklet, so no program is
+  # linked with it and dpkg-shlibdeps cannot see it: its package, the one
+  # that holds the library loaded (VANTREL_HARU_SONAME), is named outright.
+  set(VANTREL_HARU_PACKAGE "libhpdf-2.3.0" CACHE STRING "The Debian package that holds libharu's shared library")
+  mark_as_advanced(VANTREL_HARU_PACKAGE)
   find_program(VANTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
   mark_as_advanced(VANTREL_DPKG_SHLIBDEPS)
   if(VANTREL_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VANTREL_HARU_PACKAGE}")
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libpng16-16, libgif7, libjpeg62-turbo, libhpdf-2.3.0")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libpng16-16, libgif7, libjpeg62-turbo, ${VANTREL_HARU_PACKAGE}")
   endif()
 endif()
 

@@ -75,6 +75,13 @@ void say_png_not_a_pdf(console& out, const char* pdf_path)
     console_note(out, pdf_path, "is not a PDF file; not replaced");
 }
 
+void say_png_no_haru(console& out, const char* pdf_path, const char* reason)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "no booklet: libharu, which draws booklets, cannot be loaded: %s", reason);
+    console_note(out, pdf_path, text);
+}
+
 void say_png_booklet_made(console& out, const char* pdf_path, int files, long long graphics, int pages,
                           bool letter)
 {

@@ -25,6 +25,10 @@ void say_png_output_is_input(console& out, const char* png_path);
 void say_png_not_a_png(console& out, const char* png_path);
 void say_png_not_a_pdf(console& out, const char* pdf_path);
 
+// A booklet that cannot be made, since libharu, which draws it, cannot be
+// loaded for the reason given.
+void say_png_no_haru(console& out, const char* pdf_path, const char* reason);
+
 // "BOOK.pdf: booklet of 2 files, 24 graphics on 3 A4 pages"
 void say_png_booklet_made(console& out, const char* pdf_path, int files, long long graphics, int pages,
                           bool letter);

@@ -17,6 +17,7 @@
 #include "sheet/sheet_booklet.h"
 #include "png/png_messages.h"
 #include "platform/platform.h"
+#include "platform/haru.h"
 #include "print/booklet.h"
 
 #include <algorithm>
@@ -975,6 +976,11 @@ int make_booklet_of_files(console& out, picture_writer& writer, const png_option
         libraries[i].note_count = static_cast<int>(part.note_lines.size());
         libraries[i].alone = part.alone;
         graphics += libraries[i].count;
+    }
+    char reason[256];
+    if (platform_ready_haru(reason, sizeof reason) != 0) {
+        say_png_no_haru(out, options.output, reason);
+        return 1;
     }
     std::vector<unsigned char> pdf;
     if (make_booklet(libraries.data(), static_cast<int>(libraries.size()), options.paper, pdf) != 0) {

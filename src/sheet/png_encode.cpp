@@ -20,43 +20,57 @@ constexpr std::size_t ihdr_size = 13;
 constexpr std::size_t png_head_size = sizeof png_signature + chunk_overhead + ihdr_size;
 
 // The policy: fixed levels of libdeflate's, by the size of the packed rows
-// and how far the first level shrinks them, so that the choice follows from
-// the picture alone. Measured on the pictures of a full library of random
-// graphics and of one of clip art (bench/png_bench.cpp and
+// and how many of their bytes differ from the byte before them (counted in
+// rows that are not the row above over again), so that the choice follows
+// from the picture alone. Measured on the pictures of a full library of
+// random graphics and of one of clip art (bench/png_bench.cpp and
 // bench/compare-png-with-vantrel.sh, against optipng -o7 and against vantrel
 // converting the library):
 //
 // - Rows of at most tiny_rows bytes (a MiniPix file's picture) are deflated
-//   at levels 9 and 12 (tiny_policy), and the smaller stream kept: the
-//   near-optimal parse of the deep level wins on clip art, the lazy one by a
-//   few bytes on noise, and both together take a fraction of a millisecond.
+//   at levels 9 and 12, and the smaller stream kept: the near-optimal parse
+//   of the deep level wins on clip art, the lazy one by a few bytes on noise,
+//   and both together take a fraction of a millisecond.
 // - Rows of at most small_rows bytes (a page) at level 8: the first level
 //   that comes under optipng's size for a page of clip art, and within half a
 //   percent of it for one of noise. The near-optimal levels above it come
 //   under optipng for noise too, but take seven times as long: 33 pages would
-//   take four times the conversion that made them.
-// - Larger rows (a contact sheet) at level 4, the level at which a sheet
-//   of random graphics first comes under optipng's size; the levels above it
-//   search longer for matches that noise does not have. Rows that it shrinks
-//   to less than a twelfth of their size are mostly paper and repeats, clip
-//   art, whose matches lie a row back or more, past runs of paper that crowd
-//   the quick levels' lists of earlier strings: they are deflated again at
-//   level 9, and the smaller stream kept. Random graphics shrink to about
-//   a ninth at best, clip art to a twentieth or less.
+//   take three times the conversion that made them.
+// - Larger rows (a contact sheet) of noise, half or more of whose bytes
+//   differ from the one before (random graphics: 0.59 of a sheet's bytes), at
+//   level 4, the level at which a sheet of random graphics first comes under
+//   optipng's size; the levels above it search longer for matches that noise
+//   does not have. The rest, mostly paper and repeats (clip art: 0.18; a
+//   library half of each: 0.41), at level 9, the first that comes under
+//   optipng's size for clip art, whose matches lie a row back or more, past
+//   runs of paper that crowd the quick levels' lists of earlier strings.
 struct deflate_policy {
-    int quick;
-    int deep; // 0: none
-    std::size_t deep_below; // the deep level too when the quick stream is under 1/deep_below of the rows
+    int level;       // for rows that are not noise
+    int noise_level; // for rows of noise
+    int deeper;      // 0, or a level deflated at too, the smaller stream kept
 };
 constexpr std::size_t tiny_rows = 4096;
 constexpr std::size_t small_rows = 32768;
-constexpr deflate_policy tiny_policy = {9, 12, 1};
-constexpr deflate_policy small_policy = {8, 0, 1};
-constexpr deflate_policy large_policy = {4, 9, 12};
+constexpr deflate_policy tiny_policy = {9, 9, 12};
+constexpr deflate_policy small_policy = {8, 8, 0};
+constexpr deflate_policy large_policy = {9, 4, 0};
 
 constexpr deflate_policy policy_for(std::size_t rows_size)
 {
     return rows_size <= tiny_rows ? tiny_policy : rows_size <= small_rows ? small_policy : large_policy;
+}
+
+// How many of the packed bytes differ from the byte before them in their
+// row, of how many were looked at.
+struct row_changes {
+    std::size_t changed = 0;
+    std::size_t looked_at = 0;
+};
+
+// Noise: half or more of the bytes differ from the one before.
+constexpr bool is_noise(const row_changes& changes)
+{
+    return changes.changed * 2 >= changes.looked_at;
 }
 
 // How the pixels are stored: the colour type, the bit depth, the sample each
@@ -124,10 +138,13 @@ png_form form_of(const grey_picture& picture)
         std::size_t x = 0;
         for (; x + 8 <= width; x += 8) {
             const std::uint64_t pixels = eight_pixels(row + x);
-            if (!all_black_or_white(pixels))
-                break;
-            any |= pixels;
-            all &= pixels;
+            if (all_black_or_white(pixels)) {
+                any |= pixels;
+                all &= pixels;
+            } else {
+                for (std::size_t i = 0; i < 8; ++i)
+                    present[row[x + i]] = true;
+            }
         }
         present[grey_white] = present[grey_white] || any != 0;
         present[grey_black] = present[grey_black] || all != ~std::uint64_t{0};
@@ -189,13 +206,60 @@ unsigned char* end_chunk(unsigned char* chunk, std::size_t length)
     return put_u32(chunk + 8 + length, crc);
 }
 
-// Packs row's pixels at bit depth Depth into packed, after its filter byte.
+// Which of eight pixels from p, each black or white, are white: pixel i at
+// bit i. A multiplication gathers the high bit of pixel i's byte into bit
+// 56 + i, none of its partial products carrying into another.
+unsigned white_mask(std::uint64_t pixels)
+{
+    return static_cast<unsigned>(((pixels & high_bit_of_each) * 0x0002040810204081) >> 56);
+}
+
+// The bits that eight black-or-white pixels pack to at depth 2 or 4, by
+// their white_mask, the first pixel in the highest bits: a picture's paper
+// and ink go eight pixels at a time.
+struct eight_pixel_bits {
+    std::uint32_t bits[256];
+};
+
 template <int Depth>
-void pack_row(const unsigned char (&sample)[256], const unsigned char* row, int width, unsigned char* packed)
+eight_pixel_bits eight_pixel_bits_for(const unsigned char (&sample)[256])
+{
+    eight_pixel_bits table;
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits = bits << Depth | sample[(mask >> i & 1) != 0 ? grey_white : grey_black];
+        table.bits[mask] = bits;
+    }
+    return table;
+}
+
+// Packs row's pixels at bit depth Depth into packed, after its filter byte;
+// at depth 2 and 4, eight black-or-white pixels at a time through eight.
+template <int Depth>
+void pack_row(const unsigned char (&sample)[256], const eight_pixel_bits* eight, const unsigned char* row, int width,
+              unsigned char* packed)
 {
     constexpr int per_byte = 8 / Depth;
     *packed++ = 0; // filter type None
     int x = 0;
+    if constexpr (Depth == 2 || Depth == 4) {
+        for (; x + 8 <= width; x += 8) {
+            const std::uint64_t pixels = eight_pixels(row + x);
+            if (all_black_or_white(pixels)) {
+                const std::uint32_t bits = eight->bits[white_mask(pixels)];
+                for (int b = Depth - 1; b >= 0; --b)
+                    *packed++ = static_cast<unsigned char>(bits >> (8 * b));
+                continue;
+            }
+            for (int byte = 0; byte < Depth; ++byte) {
+                unsigned value = 0;
+                for (int i = 0; i < per_byte; ++i)
+                    value = value << Depth | sample[row[x + byte * per_byte + i]];
+                *packed++ = static_cast<unsigned char>(value);
+            }
+        }
+    }
     for (; x + per_byte <= width; x += per_byte) {
         unsigned byte = 0;
         for (int i = 0; i < per_byte; ++i)
@@ -225,16 +289,14 @@ constexpr std::array<unsigned char, 256> make_reversed_bits()
 constexpr std::array<unsigned char, 256> reversed_bits = make_reversed_bits();
 
 // Packs a row of black and white pixels (the only greys 1-bit greyscale is
-// chosen for) at one bit each, eight at a time: a multiplication gathers the
-// high bit of pixel i's byte into bit 56 + i, none of its partial products
-// carrying into another, and the first pixel then goes to the high bit of
-// the packed byte.
+// chosen for) at one bit each, eight at a time, the first pixel to the high
+// bit of the packed byte.
 void pack_black_and_white_row(const unsigned char* row, int width, unsigned char* packed)
 {
     *packed++ = 0; // filter type None
     int x = 0;
     for (; x + 8 <= width; x += 8)
-        *packed++ = reversed_bits[((eight_pixels(row + x) & high_bit_of_each) * 0x0002040810204081) >> 56];
+        *packed++ = reversed_bits[white_mask(eight_pixels(row + x))];
     if (x < width) {
         unsigned byte = 0;
         int i = 0;
@@ -244,19 +306,20 @@ void pack_black_and_white_row(const unsigned char* row, int width, unsigned char
     }
 }
 
-void pack_row(const png_form& form, const unsigned char* row, int width, unsigned char* packed)
+void pack_row(const png_form& form, const eight_pixel_bits& eight, const unsigned char* row, int width,
+              unsigned char* packed)
 {
     switch (form.bit_depth) {
     case 1:
         if (form.colour_type == colour_greyscale)
             return pack_black_and_white_row(row, width, packed);
-        return pack_row<1>(form.sample, row, width, packed);
+        return pack_row<1>(form.sample, nullptr, row, width, packed);
     case 2:
-        return pack_row<2>(form.sample, row, width, packed);
+        return pack_row<2>(form.sample, &eight, row, width, packed);
     case 4:
-        return pack_row<4>(form.sample, row, width, packed);
+        return pack_row<4>(form.sample, &eight, row, width, packed);
     default:
-        return pack_row<8>(form.sample, row, width, packed);
+        return pack_row<8>(form.sample, nullptr, row, width, packed);
     }
 }
 
@@ -279,19 +342,29 @@ libdeflate_compressor* compressor_at(png_encoder& encoder, int level)
     return compressor;
 }
 
-// Packs every row of picture in form into rows, row_size bytes each.
-void pack_rows(const grey_picture& picture, const png_form& form, unsigned char* rows, std::size_t row_size)
+// Packs every row of picture in form into rows, row_size bytes each, and
+// counts the bytes of each new row that differ from the one before them.
+row_changes pack_rows(const grey_picture& picture, const png_form& form, unsigned char* rows, std::size_t row_size)
 {
+    row_changes changes;
+    const eight_pixel_bits eight = form.bit_depth == 2   ? eight_pixel_bits_for<2>(form.sample)
+                                   : form.bit_depth == 4 ? eight_pixel_bits_for<4>(form.sample)
+                                                         : eight_pixel_bits{};
     const std::size_t width = static_cast<std::size_t>(picture.width);
     for (int y = 0; y < picture.height; ++y) {
         // A row like the one above it packs to the same bytes.
         const unsigned char* pixels = picture.pixels + static_cast<std::size_t>(y) * width;
         unsigned char* packed = rows + static_cast<std::size_t>(y) * row_size;
-        if (y > 0 && std::memcmp(pixels, pixels - width, width) == 0)
+        if (y > 0 && std::memcmp(pixels, pixels - width, width) == 0) {
             std::memcpy(packed, packed - row_size, row_size);
-        else
-            pack_row(form, pixels, picture.width, packed);
+            continue;
+        }
+        pack_row(form, eight, pixels, picture.width, packed);
+        for (std::size_t i = 2; i < row_size; ++i)
+            changes.changed += packed[i] != packed[i - 1] ? 1 : 0;
+        changes.looked_at += row_size > 2 ? row_size - 2 : 0;
     }
+    return changes;
 }
 
 // Deflates size bytes of rows as a zlib stream at level into the room bytes
@@ -316,14 +389,17 @@ int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file
     const std::size_t row_size = 1 + (width * static_cast<std::size_t>(form.bit_depth) + 7) / 8;
     const std::size_t rows_size = row_size * static_cast<std::size_t>(picture.height);
     const std::size_t palette_bytes = 3 * static_cast<std::size_t>(form.palette_size);
+    if (!ensure_room(encoder.rows, encoder.rows_room, rows_size)) {
+        errno = ENOMEM;
+        return -1;
+    }
     const deflate_policy policy = policy_for(rows_size);
-    libdeflate_compressor* quick_compressor = compressor_at(encoder, policy.quick);
-    const std::size_t idat_room =
-        quick_compressor == nullptr ? 0 : libdeflate_zlib_compress_bound(quick_compressor, rows_size);
+    const int level = is_noise(pack_rows(picture, form, encoder.rows, row_size)) ? policy.noise_level : policy.level;
+    libdeflate_compressor* compressor = compressor_at(encoder, level);
+    const std::size_t idat_room = compressor == nullptr ? 0 : libdeflate_zlib_compress_bound(compressor, rows_size);
     const std::size_t room = png_head_size + (palette_bytes != 0 ? chunk_overhead + palette_bytes : 0) +
                              chunk_overhead + idat_room + chunk_overhead;
-    if (quick_compressor == nullptr || !ensure_room(encoder.rows, encoder.rows_room, rows_size) ||
-        !ensure_room(encoder.file, encoder.file_room, room)) {
+    if (compressor == nullptr || !ensure_room(encoder.file, encoder.file_room, room)) {
         errno = ENOMEM;
         return -1;
     }
@@ -349,17 +425,16 @@ int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file
         chunk = end_chunk(chunk, palette_bytes);
     }
 
-    pack_rows(picture, form, encoder.rows, row_size);
     unsigned char* compressed = begin_chunk(chunk, 0, "IDAT");
-    long long idat_size = deflate_rows(encoder, policy.quick, encoder.rows, rows_size, compressed, idat_room);
-    if (idat_size > 0 && policy.deep != 0 && static_cast<std::size_t>(idat_size) * policy.deep_below < rows_size) {
-        // Deeper, into room for no more than the quick stream: one that does
+    long long idat_size = deflate_rows(encoder, level, encoder.rows, rows_size, compressed, idat_room);
+    if (idat_size > 0 && policy.deeper != 0) {
+        // Deeper, into room for no more than the first stream: one that does
         // not fit is no smaller.
         const std::size_t deeper_room = static_cast<std::size_t>(idat_size);
         const long long deeper_size =
             !ensure_room(encoder.spare, encoder.spare_room, deeper_room)
                 ? -1
-                : deflate_rows(encoder, policy.deep, encoder.rows, rows_size, encoder.spare, deeper_room);
+                : deflate_rows(encoder, policy.deeper, encoder.rows, rows_size, encoder.spare, deeper_room);
         if (deeper_size > 0) {
             std::memcpy(compressed, encoder.spare, static_cast<std::size_t>(deeper_size));
             idat_size = deeper_size;

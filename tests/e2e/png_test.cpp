@@ -573,6 +573,42 @@ TEST_F(PngRun, ABookletIsWrittenOnlyWhenEveryFileWasRead)
     EXPECT_EQ(r.err, png_note("NOTES.pdf", "is not a PDF file; not replaced"));
     EXPECT_EQ(read_file(work / "NOTES.pdf"), "my own notes");
 }
+
+// libharu is loaded only for a booklet: where the library found under its
+// name cannot be loaded, or is not libharu, the booklet fails with the
+// loader's reason, writes nothing and leaves an earlier booklet as it was,
+// and a picture is drawn as ever.
+TEST_F(PngRun, ABookletWithoutLibharuFailsAndNothingElseDoes)
+{
+    put("ART.DAT", graphics(2, 1));
+    ASSERT_EQ(png({"-o", "BOOK.pdf", "ART"}).status, 0);
+    const bytes before = read_file(work / "BOOK.pdf");
+    const fs::path lib = base / "lib";
+    fs::create_directory(lib);
+    const fs::path stand_in = lib / VANTREL_HARU_SONAME;
+    struct missing_case {
+        bytes library;
+        std::string reason;
+    };
+    const missing_case cases[] = {
+        {"", stand_in.string() + ": file too short"},
+        {read_file(VANTREL_NOT_HARU), stand_in.string() + ": undefined symbol: HPDF_New"},
+    };
+    run_limits limits;
+    limits.environment = {"LD_LIBRARY_PATH=" + lib.string()};
+    for (const auto& c : cases) {
+        write_file(stand_in, c.library);
+        run_result r = png({"-o", "BOOK.pdf", "ART"}, limits);
+        EXPECT_EQ(r.status, 1) << c.reason;
+        EXPECT_EQ(r.out, "") << c.reason;
+        EXPECT_EQ(r.err, png_note("BOOK.pdf", "no booklet: libharu, which draws booklets, cannot be loaded: " + c.reason));
+        EXPECT_EQ(read_file(work / "BOOK.pdf"), before) << c.reason;
+        r = png({"-o", "ART.png", "ART"}, limits);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, console("ART.png: contact sheet of ART.DAT, 1 graphic\n"));
+    }
+    EXPECT_EQ(files().size(), 3u);
+}
 #endif
 
 TEST_F(PngRun, BookletAndPictureOptionsAreNotMixed)

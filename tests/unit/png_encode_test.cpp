@@ -119,29 +119,50 @@ TEST(PngEncode, EachSetOfGreysGetsTheSmallestFormThatHoldsIt)
 
 TEST(PngEncode, GreysAreFoundInRowsOfBlackAndWhiteToo)
 {
-    // Rows of black and white only (looked at eight pixels at a time), a row
-    // like the one above it, and a last row of a grey with neither.
-    for (int width : {8, 16, 21}) {
-        std::vector<unsigned char> pixels;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels.push_back(y == 3 ? 160 : ((x + (y == 2 ? 1 : y)) % 3 == 0 ? 0 : 255));
-        grey_picture picture{width, 4, pixels.data()};
-        png_encoder encoder;
-        png_file file;
-        ASSERT_EQ(encode_png(encoder, picture, file), 0);
-        const std::vector<unsigned char> png(file.data, file.data + file.size);
-        release_png_encoder(encoder);
-        EXPECT_EQ(png[25], 3) << width;
-        EXPECT_EQ(png[24], 2) << width;
-        int got_width = 0;
-        int got_height = 0;
-        int channels = 0;
-        unsigned char* decoded =
-            stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &got_width, &got_height, &channels, 1);
-        ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
-        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), decoded)) << width;
-        stbi_image_free(decoded);
+    // Rows of black and white only (looked at and packed eight pixels at a
+    // time), a row like the one above it, a row of black and white with one
+    // of the other greys in it, and a last row of the other greys alone: at
+    // 2 bits and at 4, in a palette and in greyscale.
+    struct grey_case {
+        std::vector<unsigned char> others;
+        int colour_type;
+        int bit_depth;
+    };
+    const grey_case cases[] = {
+        {{160}, 3, 2},
+        {{160, 96}, 3, 2},
+        {{16, 32, 48, 64}, 3, 4},
+        {{17, 34, 51, 68}, 0, 4},
+    };
+    for (const auto& c : cases) {
+        for (int width : {8, 16, 21, 40}) {
+            std::vector<unsigned char> pixels;
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const unsigned char black_or_white = (x + (y == 2 ? 1 : y)) % 3 == 0 ? 0 : 255;
+                    // The last of the other greys is found only among black and white.
+                    const std::size_t alone = c.others.size() > 1 ? c.others.size() - 1 : 1;
+                    pixels.push_back(y == 4   ? c.others[static_cast<std::size_t>(x) % alone]
+                                     : y == 3 ? (x % 8 == 5 ? c.others.back() : black_or_white)
+                                              : black_or_white);
+                }
+            grey_picture picture{width, 5, pixels.data()};
+            png_encoder encoder;
+            png_file file;
+            ASSERT_EQ(encode_png(encoder, picture, file), 0);
+            const std::vector<unsigned char> png(file.data, file.data + file.size);
+            release_png_encoder(encoder);
+            EXPECT_EQ(png[25], c.colour_type) << width;
+            EXPECT_EQ(png[24], c.bit_depth) << width;
+            int got_width = 0;
+            int got_height = 0;
+            int channels = 0;
+            unsigned char* decoded =
+                stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &got_width, &got_height, &channels, 1);
+            ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), decoded)) << c.bit_depth << " bits, width " << width;
+            stbi_image_free(decoded);
+        }
     }
 }
 
