@@ -9,12 +9,18 @@
 #include <initializer_list>
 #include <vector>
 
-long platform_read_all(int fd, void* buffer, std::size_t size)
+namespace {
+
+// Reads until size bytes are in, the file ends or a read fails, through
+// read_part(bytes, wanted, done), one call of the platform's: the bytes
+// read, or -1 on a read that failed (one interrupted is tried again).
+template <typename ReadPart>
+long read_parts(void* buffer, std::size_t size, ReadPart read_part)
 {
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        long got = platform_read_once(fd, bytes + done, size - done);
+        long got = read_part(bytes + done, size - done, done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -27,12 +33,15 @@ long platform_read_all(int fd, void* buffer, std::size_t size)
     return static_cast<long>(done);
 }
 
-int platform_write_all(int fd, const void* buffer, std::size_t size)
+// Writes all size bytes through write_part, likewise; a write that puts
+// nothing is a full disk.
+template <typename WritePart>
+int write_parts(const void* buffer, std::size_t size, WritePart write_part)
 {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        long put = platform_write_once(fd, bytes + done, size - done);
+        long put = write_part(bytes + done, size - done, done);
         if (put < 0) {
             if (errno == EINTR)
                 continue;
@@ -45,6 +54,22 @@ int platform_write_all(int fd, const void* buffer, std::size_t size)
         done += static_cast<std::size_t>(put);
     }
     return 0;
+}
+
+} // namespace
+
+long platform_read_all(int fd, void* buffer, std::size_t size)
+{
+    return read_parts(buffer, size, [fd](unsigned char* at, std::size_t wanted, std::size_t) {
+        return platform_read_once(fd, at, wanted);
+    });
+}
+
+int platform_write_all(int fd, const void* buffer, std::size_t size)
+{
+    return write_parts(buffer, size, [fd](const unsigned char* at, std::size_t wanted, std::size_t) {
+        return platform_write_once(fd, at, wanted);
+    });
 }
 
 int platform_list_directory(const char* path, void (*each)(void* context, const char* name), void* context)
@@ -122,42 +147,23 @@ int platform_write_file_keeping(const char* path, const void* data, std::size_t 
 
 int platform_read_all_at(int fd, void* buffer, std::size_t size, unsigned long long offset)
 {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        long got = platform_read_at(fd, bytes + done, size - done, offset + done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0) {
-            errno = EIO; // the file is shorter than it was when it was looked at
-            return -1;
-        }
-        done += static_cast<std::size_t>(got);
+    const long got = read_parts(buffer, size, [fd, offset](unsigned char* at, std::size_t wanted, std::size_t done) {
+        return platform_read_at(fd, at, wanted, offset + done);
+    });
+    if (got < 0)
+        return -1;
+    if (static_cast<std::size_t>(got) < size) {
+        errno = EIO; // the file is shorter than it was when it was looked at
+        return -1;
     }
     return 0;
 }
 
 int platform_write_all_at(int fd, const void* buffer, std::size_t size, unsigned long long offset)
 {
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        long put = platform_write_at(fd, bytes + done, size - done, offset + done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (put == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return 0;
+    return write_parts(buffer, size, [fd, offset](const unsigned char* at, std::size_t wanted, std::size_t done) {
+        return platform_write_at(fd, at, wanted, offset + done);
+    });
 }
 
 int platform_copy_by_reads(int from, int to, unsigned long long offset, unsigned long long size)

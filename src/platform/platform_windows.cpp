@@ -233,16 +233,31 @@ long platform_write_once(int fd, const void* buffer, std::size_t size)
     return -1;
 }
 
-long platform_read_at(int fd, void* buffer, std::size_t size, unsigned long long offset)
+namespace {
+
+// The handle of fd and an OVERLAPPED that reads or writes at offset; false
+// (with errno) when fd is no open file.
+bool handle_at(int fd, unsigned long long offset, HANDLE& handle, OVERLAPPED& at)
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE) {
         errno = EBADF;
-        return -1;
+        return false;
     }
-    OVERLAPPED at{};
+    at = OVERLAPPED{};
     at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return true;
+}
+
+} // namespace
+
+long platform_read_at(int fd, void* buffer, std::size_t size, unsigned long long offset)
+{
+    HANDLE handle;
+    OVERLAPPED at;
+    if (!handle_at(fd, offset, handle, at))
+        return -1;
     DWORD got = 0;
     if (ReadFile(handle, buffer, chunk_size(size), &got, &at))
         return static_cast<long>(got);
@@ -254,14 +269,10 @@ long platform_read_at(int fd, void* buffer, std::size_t size, unsigned long long
 
 long platform_write_at(int fd, const void* buffer, std::size_t size, unsigned long long offset)
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (handle == INVALID_HANDLE_VALUE) {
-        errno = EBADF;
+    HANDLE handle;
+    OVERLAPPED at;
+    if (!handle_at(fd, offset, handle, at))
         return -1;
-    }
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD written = 0;
     if (WriteFile(handle, buffer, chunk_size(size), &written, &at))
         return static_cast<long>(written);
