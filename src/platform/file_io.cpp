@@ -109,6 +109,24 @@ int platform_sync_directory_of(const char* path)
     return platform_sync_directory(directory);
 }
 
+// Puts the temporary file, written when written is true, under path: synced
+// first, so that path holds its earlier file or this one whole, then the
+// entries of its directory (the file itself is on the disk already). On a
+// failure the temporary file is removed and path stays as it was.
+static int put_in_place(platform_temp_file& temp, const char* path, bool written)
+{
+    if (!written || platform_sync_file(temp.fd, path) != 0) {
+        int error_number = errno;
+        platform_discard_temp(temp);
+        errno = error_number;
+        return -1;
+    }
+    temp.synced = true;
+    if (platform_commit_temp(temp, path) != 0)
+        return -1;
+    return platform_sync_entries_of(path);
+}
+
 // Writes a whole file under path through a temporary file, given kept's
 // status first when kept is not null.
 static int write_whole(const char* path, const void* data, std::size_t size, const platform_file_status* kept)
@@ -120,18 +138,9 @@ static int write_whole(const char* path, const void* data, std::size_t size, con
     platform_temp_file temp;
     if (platform_create_temp(path, temp) != 0)
         return -1;
-    if ((kept != nullptr && platform_give_file_status(temp.fd, *kept) != 0) ||
-        platform_write_all(temp.fd, data, size) != 0 || platform_sync_file(temp.fd, path) != 0) {
-        int error_number = errno;
-        platform_discard_temp(temp);
-        errno = error_number;
-        return -1;
-    }
-    temp.synced = true;
-    if (platform_commit_temp(temp, path) != 0)
-        return -1;
-    // The file is on the disk already: only its new name is to go there.
-    return platform_sync_entries_of(path);
+    const bool written = (kept == nullptr || platform_give_file_status(temp.fd, *kept) == 0) &&
+                         platform_write_all(temp.fd, data, size) == 0;
+    return put_in_place(temp, path, written);
 }
 
 int platform_write_file_whole(const char* path, const void* data, std::size_t size)
@@ -208,16 +217,7 @@ int platform_rewrite_file_keeping(const char* path, int from, unsigned long long
     // Closed before anything is renamed onto it: Windows renames over no
     // file that is open.
     platform_close(from);
-    if (!written || platform_sync_file(temp.fd, path) != 0) {
-        int error_number = errno;
-        platform_discard_temp(temp);
-        errno = error_number;
-        return -1;
-    }
-    temp.synced = true;
-    if (platform_commit_temp(temp, path) != 0)
-        return -1;
-    return platform_sync_entries_of(path);
+    return put_in_place(temp, path, written);
 }
 
 int platform_sync_entries_of(const char* path)
