@@ -29,7 +29,7 @@ command -v dpkg-source >/dev/null 2>&1 || {
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends dpkg-dev
 }
 # Each source package with the -dev package whose version it must have.
-for pair in libdeflate:libdeflate-dev libharu:libhpdf-dev zlib:zlib1g-dev; do
+for pair in libdeflate:libdeflate-dev libharu:libhpdf-dev zlib:zlib1g-dev libjpeg-turbo:libjpeg62-turbo-dev; do
   package=${pair%%:*}
   dev=${pair#*:}
   [ -d "$deps/$package" ] && continue

@@ -30,7 +30,8 @@
 //       vantrel_web_picture and vantrel_web_import take them
 //   -> { id, dat, nam, graphics, errors } the library vantrel-import makes of
 //      the files, in their order (PNG and GIF pictures decoded here by the
-//      browser); errors: a line for each file it could not take
+//      browser, JPEG, BMP and PNM by the core); errors: a line for each file
+//      it could not take
 // coreMs is how long the core's call took (performance.now() around it, and
 // for a disk added to, around copying the disk in), in milliseconds: the
 // figure that bench/page-vs-native.sh sets against the same call in a
@@ -365,7 +366,9 @@ async function importFiles(module, request) {
     module.HEAP32[(sizes >> 2) + i] = bytes.length;
     module.HEAPU32[(names >> 2) + i] = keep(stringIn(module, file.name));
   }
-  const library = module._vantrel_web_import(count, files, sizes, names, pictures, request.options.keepBlank ? 1 : 0);
+  const { fit, dither, threshold, invert, keepBlank } = request.options;
+  const library = module._vantrel_web_import(count, files, sizes, names, pictures, keepBlank ? 1 : 0,
+                                             fit, dither, threshold, invert ? 1 : 0);
   owned.forEach((at) => module._free(at));
   made.forEach((picture) => module._vantrel_web_free_picture(picture));
   if (library === 0)

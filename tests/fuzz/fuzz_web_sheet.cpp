@@ -3,8 +3,9 @@
 // sheet must have the size its layout gives and only the sheet's greys, and
 // its PNG file must begin as one; vantrel_web_convert makes the directory's
 // files of them, each a page image or a MiniPix file, no name twice; and the
-// whole input, given as a file to make a library of, gives a record and a
-// name for each graphic it adds.
+// whole input, given as a file to make a library of (a picture the browser
+// decoded, or one the core decodes itself), gives a record and a name for
+// each graphic it adds.
 //
 // Input: byte 0 says whether there is a .NAM file (bit 0) and how many
 // thousand bytes the .DAT file has past those given (bits 1 to 7); byte 1 the
@@ -85,9 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* whole_name[] = {"F"};
     // The input as a picture too, its size and options from its first
     // bytes and its pixels from the rest, as the page hands over what the
-    // browser decoded: a size the limits refuse is told, not fitted.
+    // browser decoded (when bit 2 of byte 3 is set, which the usual headers
+    // of JPEG, BMP and PNM files leave clear): a size the limits refuse is
+    // told, not fitted.
     web_picture* picture = nullptr;
-    if (size >= 4) {
+    if (size >= 4 && (data[3] & 4) != 0) {
         const int width = 1 + data[0] % 200;
         const int picture_height = 1 + data[1] % 120;
         picture = vantrel_web_picture(width, picture_height, data[2] % 5, data[3] % 4, data[2], data[3] & 1);
@@ -102,7 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             vantrel_web_picture_undecoded(picture, web_picture_undecodable);
     }
     web_picture* const pictures[] = {picture};
-    web_library* library = vantrel_web_import(1, input, whole_size, whole_name, pictures, data[0] & 1);
+    // Without a picture from the browser, the core decodes the input itself
+    // as a JPEG, BMP or PNM picture.
+    web_library* library = vantrel_web_import(1, input, whole_size, whole_name, pictures, data[0] & 1,
+                                              data[size - 1] % 5, data[size - 1] % 4, data[size - 1], data[size - 1] & 1);
     if (library == nullptr)
         std::abort();
     const int graphics = vantrel_web_import_graphics(library);

@@ -191,6 +191,59 @@ const pictures = {
              (x, y) => (x * 3 + y) % 4, 3),
 };
 
+// The pictures the page decodes with vantrel-import's own decoders. PNM and
+// BMP files are written here, both formats a header and the pixels as they
+// are; the JPEG files are written by libjpeg-turbo's cjpeg
+// (libjpeg-turbo-progs) from a PNM file written here, with its options.
+function pnmOf(width, height, channels, pixel) {
+  const header = Buffer.from((channels === 3 ? 'P6' : 'P5') + '\n# made by the tests\n' + width + ' ' + height +
+                             '\n255\n', 'latin1');
+  const pixels = Buffer.alloc(width * height * channels);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x)
+      pixels.set(pixel(x, y).slice(0, channels), (y * width + x) * channels);
+  return Buffer.concat([header, pixels]);
+}
+
+// A BMP file of 24 bits a pixel, its rows from the bottom, each padded to 4
+// bytes (the header of 40 bytes, BITMAPINFOHEADER).
+function bmpOf(width, height, pixel) {
+  const row = Math.ceil(width * 3 / 4) * 4;
+  const file = Buffer.alloc(54 + row * height);
+  file.write('BM', 0, 'latin1');
+  file.writeUInt32LE(file.length, 2);
+  file.writeUInt32LE(54, 10);
+  file.writeUInt32LE(40, 14);
+  file.writeInt32LE(width, 18);
+  file.writeInt32LE(height, 22);
+  file.writeUInt16LE(1, 26);
+  file.writeUInt16LE(24, 28);
+  file.writeUInt32LE(row * height, 34);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const [r, g, b] = pixel(x, y);
+      file.set([b, g, r], 54 + (height - 1 - y) * row + x * 3);
+    }
+  return file;
+}
+
+function jpegOf(pnm, options) {
+  return execFileSync('cjpeg', options, { input: pnm, maxBuffer: 1 << 26 });
+}
+
+const photo = (x, y) => [(x * 7 + y * 3) & 255, (x * x + y * 5) & 255, (y * 11 + (x >> 2) * 40) & 255];
+const photoPnm = pnmOf(123, 77, 3, photo);
+const greyPnm = pnmOf(90, 60, 1, (x, y) => { const v = ((x >> 3) ^ (y >> 3)) & 1 ? 40 : 200 + (x & 15); return [v]; });
+const decoded = {
+  jpeg: jpegOf(photoPnm, ['-quality', '90']),
+  jpegGrey: jpegOf(greyPnm, ['-grayscale']),
+  jpegProgressive: jpegOf(photoPnm, ['-progressive', '-sample', '1x1', '-quality', '75']),
+  jpegArithmetic: jpegOf(photoPnm, ['-arithmetic', '-sample', '2x1', '-restart', '3']),
+  ppm: photoPnm,
+  pgm: greyPnm,
+  bmp: bmpOf(97, 45, photo),
+};
+
 // Page images as vantrel makes them: the sample's, and those of a library
 // with an all-paper graphic in place 4, which ends in place 6.
 function vantrelPages(files, base) {
@@ -674,6 +727,18 @@ for (const origin of origins) {
         set: { fit: '3', threshold: '90' }, files: { 'exact.png': pictures.exact, 'odd.png': pictures.rgba } },
       { what: 'a picture too large and one cut short, beside a picture', files: { 'wide.png': pictures.wide,
         'cut.png': pictures.rgba.subarray(0, pictures.rgba.length - 30), 'fine.gif': pictures.gif } },
+      { what: 'JPEG pictures in colour, in grey, progressive and arithmetic-coded',
+        files: { 'photo.jpg': decoded.jpeg, 'grey.jpeg': decoded.jpegGrey, 'steps.jpg': decoded.jpegProgressive,
+                 'coded.jpg': decoded.jpegArithmetic } },
+      { what: 'JPEG pictures with --fit cover --dither floyd-steinberg --invert',
+        args: ['--fit', 'cover', '--dither', 'floyd-steinberg', '--invert'], set: { fit: '1', dither: '1', invert: true },
+        files: { 'photo.jpg': decoded.jpeg, 'steps.jpg': decoded.jpegProgressive } },
+      { what: 'BMP and PNM pictures with --threshold 150 --fit stretch', args: ['--threshold', '150', '--fit', 'stretch'],
+        set: { threshold: '150', fit: '2' }, files: { 'photo.bmp': decoded.bmp, 'photo.ppm': decoded.ppm, 'grey.pgm': decoded.pgm } },
+      { what: 'a JPEG, a BMP and a PNM picture cut short, a PNM picture of text, beside a JPEG picture',
+        files: { 'cut.jpg': decoded.jpeg.subarray(0, decoded.jpeg.length >> 1), 'cut.bmp': decoded.bmp.subarray(0, 3000),
+                 'cut.pgm': decoded.pgm.subarray(0, 1000), 'text.ppm': Buffer.from('P3\n1 1\n255\n0 0 0\n', 'latin1'),
+                 'whole.jpg': decoded.jpegGrey } },
       { what: 'page images, named from the MiniPix files chosen with them', files: pages.named },
       { what: 'a page image alone, its all-paper place left out', files: { 'SET.A': pages.blank } },
       { what: 'a page image alone with --keep-blank', args: ['--keep-blank'], set: { keepBlank: true },
@@ -732,12 +797,10 @@ for (const origin of origins) {
       });
     }
 
-    // What the page leaves to vantrel-import, which takes it: a JPEG file,
-    // whose decoders differ from browser to browser, and a disk image; and a
-    // threshold that is none, said before anything is made.
-    test('a JPEG picture and a disk image are left to vantrel-import, a wrong threshold said', async () => {
-      const jpeg = Buffer.concat([Buffer.from([0xff, 0xd8, 0xff, 0xe0]), Buffer.alloc(200)]);
-      const paths = writeFiles({ 'photo.jpg': jpeg, 'DISK.po': Buffer.alloc(143360), 'dot.png': pictures.exact });
+    // What the page leaves to vantrel-import, which takes it: a disk image;
+    // and a threshold that is none, said before anything is made.
+    test('a disk image is left to vantrel-import, a wrong threshold said', async () => {
+      const paths = writeFiles({ 'DISK.po': Buffer.alloc(143360), 'dot.png': pictures.exact });
       const { page } = await openPage(origin.url());
       await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
       await (await page.$('#make-files')).uploadFile(...paths);
@@ -747,9 +810,7 @@ for (const origin of origins) {
         links: Array.from(document.querySelectorAll('#made a'), (link) => link.download),
         status: document.getElementById('make-status').textContent }));
       assert.deepEqual(await shown(), {
-        problems: ['DISK.po: a disk image, which this page does not make a library of: import it with vantrel-import',
-                   'photo.jpg: a JPEG, BMP or PNM picture, which this page does not decode as vantrel-import does: ' +
-                   'import it with vantrel-import'],
+        problems: ['DISK.po: a disk image, which this page does not make a library of: import it with vantrel-import'],
         links: ['DISK.DAT', 'DISK.NAM'],
         status: 'DISK.DAT: 1 graphic, DISK.NAM: 1 name.' });
       // A new threshold makes the library again from the same files.
