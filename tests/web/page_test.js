@@ -998,6 +998,11 @@ for (const origin of origins) {
     native(['-s', '800k', '-o', 'START.po', 'BOOT'], startFolder);
     native(['-s', '800k', '-o', 'START.2mg', 'BOOT'], startFolder);
     native(['-s', '140k', '-o', 'SMALL.po', 'BOOT', 'SAMPLER'], startFolder);
+    // DOS 3.3 disks, each a catalog of B files: one with BOOT alone, in
+    // either name, and one that holds the sample's MiniPix files already.
+    native(['--dos33', '-o', 'DOS.dsk', 'BOOT'], startFolder);
+    native(['--dos33', '-o', 'DOS.do', 'BOOT'], startFolder);
+    native(['--dos33', '-o', 'TAKEN33.dsk', 'SAMPLER'], startFolder);
     const startDisks = {
       'START.po': fs.readFileSync(path.join(startFolder, 'START.po')),
       'START.2mg': fs.readFileSync(path.join(startFolder, 'START.2mg')),
@@ -1008,6 +1013,9 @@ for (const origin of origins) {
       // The sample is there already.
       'TAKEN.dsk': dosOrder(fs.readFileSync(path.join(startFolder, 'SMALL.po'))),
       'HUGE.po': Buffer.alloc(64 * 1024 * 1024 + 512),
+      'DOS.dsk': fs.readFileSync(path.join(startFolder, 'DOS.dsk')),
+      'DOS.do': fs.readFileSync(path.join(startFolder, 'DOS.do')),
+      'TAKEN33.dsk': fs.readFileSync(path.join(startFolder, 'TAKEN33.dsk')),
     };
 
     const addCases = [
@@ -1015,6 +1023,8 @@ for (const origin of origins) {
       { disk: 'START.do', replace: false }, { disk: 'START.hdv', replace: false },
       { disk: 'BLANK.po', replace: false }, { disk: 'TAKEN.dsk', replace: false },
       { disk: 'TAKEN.dsk', replace: true }, { disk: 'HUGE.po', replace: false },
+      { disk: 'DOS.dsk', replace: false }, { disk: 'DOS.do', replace: false },
+      { disk: 'TAKEN33.dsk', replace: false }, { disk: 'TAKEN33.dsk', replace: true },
     ];
     for (const c of addCases) {
       test('the sample added to ' + c.disk + (c.replace ? ' with --replace' : '') +
