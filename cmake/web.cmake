@@ -20,6 +20,8 @@ add_executable(vantrel_web
   src/dos33/dos33_reader.cpp
   src/dos33/dos33_update.cpp
   src/hires/hires_page.cpp
+  src/inputs/disk_graphics.cpp
+  src/inputs/disk_image_reader.cpp
   src/inputs/graphic_sources.cpp
   src/inputs/input_kinds.cpp
   src/inputs/page_graphics.cpp

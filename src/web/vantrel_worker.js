@@ -165,15 +165,22 @@ function withLibraries(module, request, call) {
   const table = () => keep(module._malloc(Math.max(count, 1) * 8));
   const tables = { count, dats: table(), datSizes: table(), nams: table(), namSizes: table(),
                    datNames: table(), bases: table(), dates: table() };
+  // Each copy is made before its place in a table is written: a copy that
+  // grows the core's memory gives the module new views of it, and a write
+  // through the view taken before would be lost.
   request.libraries.forEach((library, i) => {
     const dat = new Uint8Array(library.dat);
-    module.HEAPU32[(tables.dats >> 2) + i] = keep(copyIn(module, dat));
-    module.HEAP32[(tables.datSizes >> 2) + i] = dat.length;
+    const datAt = keep(copyIn(module, dat));
     const nam = library.nam === null ? null : new Uint8Array(library.nam);
-    module.HEAPU32[(tables.nams >> 2) + i] = nam === null ? 0 : keep(copyIn(module, nam));
+    const namAt = nam === null ? 0 : keep(copyIn(module, nam));
+    const datName = keep(stringIn(module, library.datName));
+    const base = keep(stringIn(module, library.base));
+    module.HEAPU32[(tables.dats >> 2) + i] = datAt;
+    module.HEAP32[(tables.datSizes >> 2) + i] = dat.length;
+    module.HEAPU32[(tables.nams >> 2) + i] = namAt;
     module.HEAP32[(tables.namSizes >> 2) + i] = nam === null ? 0 : nam.length;
-    module.HEAPU32[(tables.datNames >> 2) + i] = keep(stringIn(module, library.datName));
-    module.HEAPU32[(tables.bases >> 2) + i] = keep(stringIn(module, library.base));
+    module.HEAPU32[(tables.datNames >> 2) + i] = datName;
+    module.HEAPU32[(tables.bases >> 2) + i] = base;
     module.HEAPF64[(tables.dates >> 3) + i] = library.date;
   });
   const begun = performance.now();
@@ -361,10 +368,13 @@ async function importFiles(module, request) {
     const picture = await corePicture(module, bytes, request.options);
     if (picture !== 0)
       made.push(picture);
+    // Copied before the tables are written, as in withLibraries.
+    const at = keep(copyIn(module, bytes));
+    const name = keep(stringIn(module, file.name));
     module.HEAPU32[(pictures >> 2) + i] = picture;
-    module.HEAPU32[(files >> 2) + i] = keep(copyIn(module, bytes));
+    module.HEAPU32[(files >> 2) + i] = at;
     module.HEAP32[(sizes >> 2) + i] = bytes.length;
-    module.HEAPU32[(names >> 2) + i] = keep(stringIn(module, file.name));
+    module.HEAPU32[(names >> 2) + i] = name;
   }
   const { fit, dither, threshold, invert, keepBlank } = request.options;
   const library = module._vantrel_web_import(count, files, sizes, names, pictures, keepBlank ? 1 : 0,

@@ -5,6 +5,7 @@
 #include "diskimage/disk_add.h"
 #include "diskimage/disk_images.h"
 #include "diskimage/dos33_images.h"
+#include "inputs/disk_graphics.h"
 #include "inputs/graphic_sources.h"
 #include "inputs/input_files.h"
 #include "inputs/page_graphics.h"
@@ -653,6 +654,34 @@ void take_page_graphic(void* context, int, const graphic_record& record, const c
     add_named(*static_cast<web_library*>(context), record, name);
 }
 
+// A disk image's graphics, taken as vantrel-import takes them.
+struct disk_taking {
+    web_library* made;
+    bool keep_blank;
+};
+
+void take_disk_graphic(void* context, const char*, const graphic_record& record, const char* found)
+{
+    add_named(*static_cast<disk_taking*>(context)->made, record, found);
+}
+
+int take_disk_page(void* context, const char* source, const char* page_name, const page_image& page,
+                   directory_contents& contents, bool last)
+{
+    const disk_taking& taking = *static_cast<disk_taking*>(context);
+    const page_graphic_sink sink{taking.made, take_page_graphic, [](void*, int) {}};
+    if (take_page_graphics(page, page_name, contents, taking.keep_blank, last, false, sink) != 0) {
+        refuse(*taking.made, source, 0, not_a_vantrel_page);
+        return -1;
+    }
+    return 0;
+}
+
+void refuse_disk_part(void* context, const char* where, const char* reason)
+{
+    refuse(*static_cast<disk_taking*>(context)->made, where, 0, reason);
+}
+
 // What vantrel-import finds beside a page: the MiniPix files among the
 // files, as in a directory of those files alone.
 struct web_import_files {
@@ -783,9 +812,12 @@ void import_web_file(web_library& made, web_import_files& given, int i)
             refuse(made, name, 0, not_a_vantrel_page);
         return;
     }
-    case input_kind::disk_image:
-        refuse(made, name, 0, "a disk image, which this page does not make a library of: import it with vantrel-import");
+    case input_kind::disk_image: {
+        disk_taking taking{&made, given.keep_blank};
+        const disk_graphics_sink sink{&taking, take_disk_graphic, take_disk_page, refuse_disk_part};
+        take_disk_graphics(bytes, container, name, 0, {}, sink);
         return;
+    }
     case input_kind::text_art: {
         text_art_error error;
         text_art_sink check{nullptr, [](void*, const name_record&, const graphic_record&, int) {}};

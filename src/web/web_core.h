@@ -203,9 +203,10 @@ EMSCRIPTEN_KEEPALIVE void vantrel_web_free_picture(web_picture* picture);
 // text art, named as it names its graphics; a picture, named after its file
 // name without its extension: pictures[i] when the page decoded it (PNG,
 // GIF), else decoded here by vantrel-import's own decoders (JPEG, BMP, PNM)
-// with fit, dither, threshold and invert as for vantrel_web_picture. Disk
-// images are refused for vantrel-import. Gives null when the memory for
-// the answer cannot be had.
+// with fit, dither, threshold and invert as for vantrel_web_picture; a disk
+// image (.po, .hdv, .2mg, .do, .dsk), its libraries' pages or another
+// maker's clip art. Gives null when the memory for the answer cannot be
+// had.
 struct web_library;
 EMSCRIPTEN_KEEPALIVE web_library* vantrel_web_import(int count, const unsigned char* const* files, const int* sizes,
                                                      const char* const* names, web_picture* const* pictures,

@@ -565,7 +565,7 @@ for (const origin of origins) {
         'button: Disk image (.po, .hdv, .2mg, .do, .dsk)',
         'button: Add to the disk',
         'region: Make a library',
-        'button: Pictures, page images, MiniPix files and text art',
+        'button: Pictures, page images, MiniPix files, text art and disk images',
       ]);
       // Each control's name is its label's text.
       const labelled = await page.evaluate(() => Array.from(document.querySelectorAll('input, select'), (control) =>
@@ -583,7 +583,7 @@ for (const origin of origins) {
         'make-threshold: Threshold (--threshold, 0 to 255)',
         'make-invert: Swap ink and paper in pictures (--invert)',
         'make-keep-blank: Keep the all-paper places of pages (--keep-blank)',
-        'make-files: Pictures, page images, MiniPix files and text art',
+        'make-files: Pictures, page images, MiniPix files, text art and disk images',
       ]);
       const focused = [];
       for (let i = 0; i < 19; ++i) {
@@ -707,6 +707,21 @@ for (const origin of origins) {
     // the same files in the order of their names.
     const sampleArt = fs.readFileSync(path.join(examples, 'sampler-art.txt'));
     const minipixOf = (i) => Buffer.concat([sampleDat.subarray(i * 572, i * 572 + 572), Buffer.from([255, 255, 255, 255])]);
+    // Disk images vantrel-disk makes, which the page takes as vantrel-import
+    // does: a ProDOS volume with a library in two parts (FULL and FULL.2),
+    // 2IMG, DOS 3.3 disks with the page images and without (MiniPix files
+    // alone, as B files), a ProDOS volume in DOS order whose library has an
+    // all-paper place, and one that is no volume.
+    const diskFolder = fs.mkdtempSync(path.join(work, 'disks-'));
+    const blankDat = Buffer.concat([sampleDat.subarray(0, 3 * 572), Buffer.alloc(572), sampleDat.subarray(3 * 572, 5 * 572)]);
+    for (const [name, bytes] of [['SAMPLER.DAT', sampleDat], ['SAMPLER.NAM', sampleNam], ['FULL.DAT', fullDat],
+                                 ['FULL.NAM', fullNam], ['BLANK.DAT', blankDat]])
+      fs.writeFileSync(path.join(diskFolder, name), bytes);
+    for (const args of [['-s', '32m', '-o', 'ART.po', 'SAMPLER', 'FULL'], ['-s', '800k', '-o', 'ART.2mg', 'SAMPLER'],
+                        ['--dos33', '--pages', '-o', 'D33.dsk', 'SAMPLER'], ['--dos33', '-o', 'D33.do', 'SAMPLER'],
+                        ['-s', '140k', '-o', 'SMALL.po', 'BLANK']])
+      execFileSync(diskProgram, args, { cwd: diskFolder, stdio: ['ignore', 'ignore', 'inherit'] });
+    const madeDisk = (name) => fs.readFileSync(path.join(diskFolder, name));
     const brokenArt = Buffer.from(sampleArt.toString('latin1').replace(/^([#.]{88})$/m, '$1#'), 'latin1');
     const importCases = [
       { what: 'text art', files: { 'sampler-art.txt': sampleArt } },
@@ -739,6 +754,13 @@ for (const origin of origins) {
         files: { 'cut.jpg': decoded.jpeg.subarray(0, decoded.jpeg.length >> 1), 'cut.bmp': decoded.bmp.subarray(0, 3000),
                  'cut.pgm': decoded.pgm.subarray(0, 1000), 'text.ppm': Buffer.from('P3\n1 1\n255\n0 0 0\n', 'latin1'),
                  'whole.jpg': decoded.jpegGrey } },
+      { what: 'disk images vantrel-disk made, ProDOS, 2IMG and DOS 3.3, with their page images and without',
+        files: { 'ART.po': madeDisk('ART.po'), 'ART.2mg': madeDisk('ART.2mg'), 'D33.dsk': madeDisk('D33.dsk'),
+                 'D33.do': madeDisk('D33.do') } },
+      { what: 'a ProDOS disk in DOS order with --keep-blank, beside a disk that holds no volume',
+        args: ['--keep-blank'], set: { keepBlank: true },
+        files: { 'SMALL.do': dosOrder(madeDisk('SMALL.po')), 'BAD.hdv': Buffer.alloc(819200) } },
+      { what: 'a ProDOS disk in DOS order, its all-paper place left out', files: { 'SMALL.do': dosOrder(madeDisk('SMALL.po')) } },
       { what: 'page images, named from the MiniPix files chosen with them', files: pages.named },
       { what: 'a page image alone, its all-paper place left out', files: { 'SET.A': pages.blank } },
       { what: 'a page image alone with --keep-blank', args: ['--keep-blank'], set: { keepBlank: true },
@@ -797,10 +819,9 @@ for (const origin of origins) {
       });
     }
 
-    // What the page leaves to vantrel-import, which takes it: a disk image;
-    // and a threshold that is none, said before anything is made.
-    test('a disk image is left to vantrel-import, a wrong threshold said', async () => {
-      const paths = writeFiles({ 'DISK.po': Buffer.alloc(143360), 'dot.png': pictures.exact });
+    // A threshold that is none, said before anything is made.
+    test('a wrong threshold is said and no library made', async () => {
+      const paths = writeFiles({ 'dot.png': pictures.exact });
       const { page } = await openPage(origin.url());
       await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
       await (await page.$('#make-files')).uploadFile(...paths);
@@ -809,10 +830,8 @@ for (const origin of origins) {
         problems: Array.from(document.querySelectorAll('#make-problems li'), (item) => item.textContent),
         links: Array.from(document.querySelectorAll('#made a'), (link) => link.download),
         status: document.getElementById('make-status').textContent }));
-      assert.deepEqual(await shown(), {
-        problems: ['DISK.po: a disk image, which this page does not make a library of: import it with vantrel-import'],
-        links: ['DISK.DAT', 'DISK.NAM'],
-        status: 'DISK.DAT: 1 graphic, DISK.NAM: 1 name.' });
+      assert.deepEqual(await shown(), { problems: [], links: ['dot.DAT', 'dot.NAM'],
+                                        status: 'dot.DAT: 1 graphic, dot.NAM: 1 name.' });
       // A new threshold makes the library again from the same files.
       await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
       await page.$eval('#make-threshold', (control) => {
