@@ -115,17 +115,21 @@ if(NOT EXISTS ${web_libjpeg_source}/jdapimin.c)
 endif()
 file(STRINGS ${web_libjpeg_source}/CMakeLists.txt web_libjpeg_version_line REGEX "^set\\(VERSION [0-9.]+\\)")
 string(REGEX REPLACE "^set\\(VERSION ([0-9.]+)\\)$" "\\1" web_libjpeg_version "${web_libjpeg_version_line}")
-string(REPLACE "." ";" web_libjpeg_parts "${web_libjpeg_version}")
-list(GET web_libjpeg_parts 0 web_libjpeg_major)
-list(GET web_libjpeg_parts 1 web_libjpeg_minor)
-list(GET web_libjpeg_parts 2 web_libjpeg_revision)
-math(EXPR web_libjpeg_number "${web_libjpeg_major} * 1000000 + ${web_libjpeg_minor} * 1000 + ${web_libjpeg_revision}")
+# The configuration is the one of this machine's libjpeg62-turbo-dev, which
+# vantrel-import is built with, its jconfig.h taken whole but for its SIMD.
+file(GLOB web_native_jconfig /usr/include/jconfig.h /usr/include/*/jconfig.h)
+list(LENGTH web_native_jconfig web_native_jconfig_count)
+if(NOT web_native_jconfig_count EQUAL 1)
+  message(FATAL_ERROR "not one jconfig.h under /usr/include (${web_native_jconfig}): install libjpeg62-turbo-dev")
+endif()
+file(READ ${web_native_jconfig} web_libjpeg_jconfig)
+if(NOT web_libjpeg_jconfig MATCHES "#define LIBJPEG_TURBO_VERSION  *${web_libjpeg_version}\n")
+  message(FATAL_ERROR "${web_native_jconfig} is not of libjpeg-turbo ${web_libjpeg_version}, the source in "
+    "${web_libjpeg_source}: remove that and run sh tools/web-deps-source.sh")
+endif()
+string(REGEX REPLACE "#define WITH_SIMD[^\n]*\n" "" web_libjpeg_jconfig "${web_libjpeg_jconfig}")
 set(web_libjpeg_config ${CMAKE_BINARY_DIR}/web-libjpeg)
-file(WRITE ${web_libjpeg_config}/jconfig.h.new
-  "#define JPEG_LIB_VERSION 62\n#define LIBJPEG_TURBO_VERSION ${web_libjpeg_version}\n"
-  "#define LIBJPEG_TURBO_VERSION_NUMBER ${web_libjpeg_number}\n"
-  "#define C_ARITH_CODING_SUPPORTED 1\n#define D_ARITH_CODING_SUPPORTED 1\n#define MEM_SRCDST_SUPPORTED 1\n"
-  "#define BITS_IN_JSAMPLE 8\n")
+file(WRITE ${web_libjpeg_config}/jconfig.h.new "${web_libjpeg_jconfig}")
 file(WRITE ${web_libjpeg_config}/jconfigint.h.new
   "#define BUILD \"vantrel\"\n#undef inline\n#define INLINE __inline__ __attribute__((always_inline))\n"
   "#define THREAD_LOCAL\n#define PACKAGE_NAME \"libjpeg-turbo\"\n#define VERSION \"${web_libjpeg_version}\"\n"
