@@ -20,10 +20,15 @@ add_executable(vantrel_web
   src/dos33/dos33_reader.cpp
   src/dos33/dos33_update.cpp
   src/hires/hires_page.cpp
+  src/inputs/disk_graphics.cpp
+  src/inputs/disk_image_reader.cpp
   src/inputs/graphic_sources.cpp
   src/inputs/input_kinds.cpp
   src/inputs/page_graphics.cpp
   src/inputs/picture_fit.cpp
+  src/inputs/picture_jpeg.cpp
+  src/inputs/picture_sink.cpp
+  src/inputs/picture_stb.cpp
   src/library/library_names.cpp
   src/library/library_reader.cpp
   src/minipix/minipix_file.cpp
@@ -96,6 +101,64 @@ target_include_directories(vantrel_web_libharu SYSTEM PUBLIC ${web_libharu_sourc
 target_compile_options(vantrel_web_libharu PRIVATE -w)
 target_link_libraries(vantrel_web_libharu PRIVATE vantrel_web_zlib)
 target_link_libraries(vantrel_web PRIVATE vantrel_web_libharu vantrel_web_zlib)
+# The JPEG decoder's libjpeg-turbo, compiled from Debian's source package of
+# the version this machine's libjpeg62-turbo-dev has, which
+# tools/web-deps-source.sh unpacks into build/web-deps/, configured as
+# Debian configures that library (the libjpeg 6.2 interface, arithmetic
+# coding, memory sources): the same decoder, so the page's JPEG pictures have
+# the pixels of vantrel-import's. Only what decodes goes in, and none of its
+# SIMD code, which gives the same pixels as its plain C (its islow inverse
+# DCT, the default, is exact in either).
+set(web_libjpeg_source ${CMAKE_SOURCE_DIR}/build/web-deps/libjpeg-turbo)
+if(NOT EXISTS ${web_libjpeg_source}/jdapimin.c)
+  message(FATAL_ERROR "${web_libjpeg_source}/jdapimin.c is not there: run sh tools/web-deps-source.sh")
+endif()
+file(STRINGS ${web_libjpeg_source}/CMakeLists.txt web_libjpeg_version_line REGEX "^set\\(VERSION [0-9.]+\\)")
+string(REGEX REPLACE "^set\\(VERSION ([0-9.]+)\\)$" "\\1" web_libjpeg_version "${web_libjpeg_version_line}")
+# The configuration is the one of this machine's libjpeg62-turbo-dev, which
+# vantrel-import is built with, its jconfig.h taken whole but for its SIMD.
+file(GLOB web_native_jconfig /usr/include/jconfig.h /usr/include/*/jconfig.h)
+list(LENGTH web_native_jconfig web_native_jconfig_count)
+if(NOT web_native_jconfig_count EQUAL 1)
+  message(FATAL_ERROR "not one jconfig.h under /usr/include (${web_native_jconfig}): install libjpeg62-turbo-dev")
+endif()
+file(READ ${web_native_jconfig} web_libjpeg_jconfig)
+if(NOT web_libjpeg_jconfig MATCHES "#define LIBJPEG_TURBO_VERSION  *${web_libjpeg_version}\n")
+  message(FATAL_ERROR "${web_native_jconfig} is not of libjpeg-turbo ${web_libjpeg_version}, the source in "
+    "${web_libjpeg_source}: remove that and run sh tools/web-deps-source.sh")
+endif()
+string(REGEX REPLACE "#define WITH_SIMD[^\n]*\n" "" web_libjpeg_jconfig "${web_libjpeg_jconfig}")
+set(web_libjpeg_config ${CMAKE_BINARY_DIR}/web-libjpeg)
+file(WRITE ${web_libjpeg_config}/jconfig.h.new "${web_libjpeg_jconfig}")
+file(WRITE ${web_libjpeg_config}/jconfigint.h.new
+  "#define BUILD \"vantrel\"\n#undef inline\n#define INLINE __inline__ __attribute__((always_inline))\n"
+  "#define THREAD_LOCAL\n#define PACKAGE_NAME \"libjpeg-turbo\"\n#define VERSION \"${web_libjpeg_version}\"\n"
+  "#define SIZEOF_SIZE_T 4\n#define HAVE_BUILTIN_CTZL\n#define FALLTHROUGH __attribute__((fallthrough));\n")
+file(READ ${web_libjpeg_source}/jversion.h.in web_libjpeg_jversion)
+string(REPLACE "@COPYRIGHT_YEAR@" "1991-2023" web_libjpeg_jversion "${web_libjpeg_jversion}")
+file(WRITE ${web_libjpeg_config}/jversion.h.new "${web_libjpeg_jversion}")
+foreach(header jconfig.h jconfigint.h jversion.h)
+  file(COPY_FILE ${web_libjpeg_config}/${header}.new ${web_libjpeg_config}/${header} ONLY_IF_DIFFERENT)
+endforeach()
+set(web_libjpeg_sources)
+foreach(name jaricom jcomapi jdapimin jdapistd jdarith jdatasrc jdcoefct jdcolor jddctmgr jdhuff jdicc jdinput
+    jdmainct jdmarker jdmaster jdmerge jdphuff jdpostct jdsample jerror jidctflt jidctfst jidctint jidctred
+    jmemmgr jmemnobs jquant1 jquant2 jsimd_none jutils)
+  list(APPEND web_libjpeg_sources ${web_libjpeg_source}/${name}.c)
+endforeach()
+add_library(vantrel_web_libjpeg STATIC ${web_libjpeg_sources})
+target_include_directories(vantrel_web_libjpeg SYSTEM PUBLIC ${web_libjpeg_config} ${web_libjpeg_source})
+target_compile_options(vantrel_web_libjpeg PRIVATE -w)
+target_link_libraries(vantrel_web PRIVATE vantrel_web_libjpeg)
+# BMP and PNM by stb_image, the header of this machine's libstb-dev, as
+# vantrel-import has it; the page runs on one thread, whose WebAssembly has
+# no thread-local storage for its reason of failure.
+find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+if(NOT STB_INCLUDE_DIR)
+  message(FATAL_ERROR "stb_image.h not found: install libstb-dev (Debian) or set STB_INCLUDE_DIR")
+endif()
+target_include_directories(vantrel_web SYSTEM PRIVATE ${STB_INCLUDE_DIR})
+set_source_files_properties(src/inputs/picture_stb.cpp PROPERTIES COMPILE_DEFINITIONS STBI_NO_THREAD_LOCALS)
 # Bulk memory: memset and memcpy become WebAssembly's own memory.fill and
 # memory.copy, which the browser runs at its native speed, rather than the C
 # library's loops of single words; every current browser has had them since

@@ -2,9 +2,11 @@
 # Unpacks Debian's source packages of the libraries the web preset compiles
 # with Emscripten into vantrel.html, each into build/web-deps/PACKAGE:
 # libdeflate, whose compressor the page's PNG pictures are deflated with
-# exactly as vantrel-png's are, and libharu with the zlib it compresses with,
-# which make the page's booklet as vantrel-png makes it. The version is the one apt would install, the one the
-# -dev package of this machine has. apt-get source needs a deb-src line for
+# exactly as vantrel-png's are; libharu with the zlib it compresses with,
+# which make the page's booklet as vantrel-png makes it; and libjpeg-turbo,
+# whose decoder gives the page's JPEG pictures the pixels vantrel-import's
+# have. The version is the one apt would install, the one the -dev package
+# of this machine has. apt-get source needs a deb-src line for
 # Debian's archive; run as root, this adds one for the release this machine
 # runs when there is none. A package already unpacked is left as it is.
 #   sh tools/web-deps-source.sh
@@ -29,7 +31,7 @@ command -v dpkg-source >/dev/null 2>&1 || {
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends dpkg-dev
 }
 # Each source package with the -dev package whose version it must have.
-for pair in libdeflate:libdeflate-dev libharu:libhpdf-dev zlib:zlib1g-dev; do
+for pair in libdeflate:libdeflate-dev libharu:libhpdf-dev zlib:zlib1g-dev libjpeg-turbo:libjpeg62-turbo-dev; do
   package=${pair%%:*}
   dev=${pair#*:}
   [ -d "$deps/$package" ] && continue

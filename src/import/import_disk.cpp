@@ -1,238 +1,29 @@
-// vantrel-import's disk images: every library vantrel-disk put on a
-// volume, read back from its subdirectories of page images.
+// vantrel-import's disk images, read by the walk it shares with the page
+// (inputs/disk_graphics.h), each graphic reported as it is added.
 #include "import/import_state.h"
 
-#include "inputs/disk_image_reader.h"
-#include "inputs/graphic_sources.h"
-#include "minipix/minipix_file.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include "inputs/disk_graphics.h"
 
 namespace {
 
-// A subdirectory of page images on a volume, as vantrel-disk writes a part
-// of a library: ART for the first 291 graphics, ART.2 for the next, ...
-struct disk_piece {
-    std::string path;                    // "/VOLUME/ART", "/VOLUME/LIBS.1/ART"
-    const prodos_read_entry* directory;  // its entry in the volume read
-    std::string base;                    // the name without ".2", ".3", ...
-    int part;                            // 1 for a name without a number
-    std::size_t order;                   // its place as the volume lists it
-    std::size_t library = 0;             // order of the first part of its library
-};
-
-std::string upper_case(const std::string& name)
+void take_disk_graphic(void* context, const char* source, const graphic_record& record, const char* found)
 {
-    std::string upper = name;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
+    add_named_graphic(*static_cast<import_state*>(context), source, record, found);
 }
 
-bool holds_pages(const prodos_read_entry& directory)
+int take_disk_page(void* context, const char* source, const char* page_name, const page_image& page,
+                   directory_contents& contents, bool last)
 {
-    for (const prodos_read_entry& entry : directory.entries)
-        if (!entry.is_directory() && is_set_file_name(upper_case(entry.name).c_str()))
-            return true;
-    return false;
+    return import_page(*static_cast<import_state*>(context), source, page_name, page, contents, last, false);
 }
 
-// The subdirectories of page images under entries, the others (the groups
-// LIBS.1, LIBS.2, ...) looked into, in the order the volume lists them.
-void collect_pieces(const std::vector<prodos_read_entry>& entries, const std::string& path,
-                    std::vector<disk_piece>& pieces)
+void refuse_disk_part(void* context, const char* where, const char* reason)
 {
-    for (const prodos_read_entry& entry : entries) {
-        if (!entry.is_directory())
-            continue;
-        std::string here = path + "/" + entry.name;
-        if (!holds_pages(entry)) {
-            collect_pieces(entry.entries, here, pieces);
-            continue;
-        }
-        disk_piece piece{here, &entry, upper_case(entry.name), 1, pieces.size()};
-        std::size_t dot = piece.base.rfind('.');
-        if (dot != std::string::npos && dot > 0 && dot + 1 < piece.base.size() && piece.base[dot + 1] != '0' &&
-            piece.base.size() - dot <= 6 &&
-            piece.base.find_first_not_of("0123456789", dot + 1) == std::string::npos) {
-            int number = std::atoi(piece.base.c_str() + dot + 1);
-            if (number >= 2) {
-                piece.part = number;
-                piece.base.resize(dot);
-            }
-        }
-        pieces.push_back(piece);
-    }
-}
-
-// Puts the parts of each library together in the order of their numbers,
-// the libraries in the order their first parts are listed. A part k > 1
-// belongs to the first part named as its base, or, when the base was cut
-// to leave room for ".k", to the first part whose name begins with it.
-void order_pieces(std::vector<disk_piece>& pieces)
-{
-    for (disk_piece& piece : pieces) {
-        piece.library = piece.order;
-        if (piece.part == 1)
-            continue;
-        const std::size_t cut_length = prodos_max_name_length - (piece.directory->name.size() - piece.base.size());
-        const disk_piece* exact = nullptr;
-        const disk_piece* cut = nullptr;
-        for (const disk_piece& first : pieces) {
-            if (first.part != 1)
-                continue;
-            if (exact == nullptr && first.base == piece.base)
-                exact = &first;
-            if (cut == nullptr && piece.base.size() == cut_length && first.base.size() > cut_length &&
-                first.base.compare(0, cut_length, piece.base) == 0)
-                cut = &first;
-        }
-        if (exact != nullptr)
-            piece.library = exact->order;
-        else if (cut != nullptr)
-            piece.library = cut->order;
-    }
-    std::stable_sort(pieces.begin(), pieces.end(), [](const disk_piece& a, const disk_piece& b) {
-        return a.library != b.library ? a.library < b.library : a.part < b.part;
-    });
-}
-
-// What a subdirectory on the volume holds for the import, as a directory's
-// reading finds it: its MiniPix files and its page images.
-void read_disk_directory(const opened_disk_image& disk, const prodos_read_entry& directory,
-                         std::vector<unsigned char>& data, directory_contents& contents)
-{
-    for (const prodos_read_entry& entry : directory.entries) {
-        if (entry.is_directory())
-            continue;
-        const std::string upper = upper_case(entry.name);
-        if (note_page_name(upper.c_str(), contents))
-            continue;
-        if (entry.eof != minipix_file_size || disk.read_file(entry, data) != 0 ||
-            !has_minipix_trailer(data.data(), data.size()))
-            continue;
-        minipix_entry& found = contents.minipix.emplace_back();
-        std::snprintf(found.name, sizeof found.name, "%s", entry.name.c_str());
-        std::memcpy(found.record.data(), data.data(), found.record.size());
-        found.used = false;
-    }
-    sort_minipix(contents);
-}
-
-// The page images of one subdirectory in set order, named from the MiniPix
-// files beside them.
-int import_disk_piece(import_state& state, const char* file, const opened_disk_image& disk, const disk_piece& piece,
-                      std::vector<unsigned char>& data)
-{
-    directory_contents contents;
-    read_disk_directory(disk, *piece.directory, data, contents);
-    int last = -1;
-    for (int s = 0; s < sets_in_sequence; ++s)
-        if (contents.pages[s])
-            last = s;
-    for (int s = 0; s <= last; ++s) {
-        if (!contents.pages[s])
-            continue;
-        const char name[6] = {'S', 'E', 'T', '.', set_letters[static_cast<std::size_t>(s)], '\0'};
-        const std::string source = std::string(file) + ":" + piece.path + "/" + name;
-        const prodos_read_entry* entry = prodos_find_in(piece.directory->entries, name);
-        if (entry == nullptr || disk.read_file(*entry, data) != 0 || data.size() != page_image_size) {
-            console_note(*state.out, source.c_str(), "not a page image: a page image has 8192 bytes");
-            return -1;
-        }
-        page_image page;
-        std::memcpy(page.data(), data.data(), page.size());
-        if (import_page(state, source.c_str(), name, page, contents, s == last, false) != 0)
-            return -1;
-    }
-    return 0;
-}
-
-// Whether a file of the volume is a graphic as other makers keep them:
-// typed as clip art (a DOS 3.3 B file is given as BIN), its 572 bytes, or
-// those and the MiniPix trailer.
-bool is_loose_graphic(const prodos_read_entry& entry)
-{
-    return !entry.is_directory() && is_clip_art_type(entry.file_type, static_cast<std::uint16_t>(entry.aux_type)) &&
-           (entry.eof == graphic_record_size || entry.eof == minipix_file_size);
-}
-
-bool is_loose_page(const prodos_read_entry& entry)
-{
-    return !entry.is_directory() && is_page_type(entry.file_type, static_cast<std::uint16_t>(entry.aux_type), entry.eof);
-}
-
-// The graphics of one directory of a volume kept by another maker, and of
-// its subdirectories after it: its pages (named from the clip art beside
-// them, as a directory's pages are), then each clip art file no page gave,
-// in the order the directory lists them, named from its file name. Gives
-// -1 when a file could not be taken (the others are), and counts the files
-// taken in found.
-int import_loose_directory(import_state& state, const char* file, const opened_disk_image& disk,
-                           const std::vector<prodos_read_entry>& entries, const std::string& path, int& found)
-{
-    std::vector<unsigned char> data;
-    int failed = 0;
-    directory_contents contents;
-    std::vector<const prodos_read_entry*> graphics;
-    for (const prodos_read_entry& entry : entries) {
-        if (!is_loose_graphic(entry))
-            continue;
-        const std::string source = std::string(file) + ":" + path + "/" + entry.name;
-        if (disk.read_file(entry, data) != 0 ||
-            (data.size() == minipix_file_size && !has_minipix_trailer(data.data(), data.size()))) {
-            console_note(*state.out, source.c_str(), "not a graphic: its last 4 bytes are not FF FF FF FF");
-            return -1;
-        }
-        minipix_entry& graphic = contents.minipix.emplace_back();
-        std::snprintf(graphic.name, sizeof graphic.name, "%s", entry.name.c_str());
-        std::memcpy(graphic.record.data(), data.data(), graphic.record.size());
-        graphic.used = false;
-        graphics.push_back(&entry);
-    }
-    for (const prodos_read_entry& entry : entries) {
-        if (!is_loose_page(entry))
-            continue;
-        const std::string source = std::string(file) + ":" + path + "/" + entry.name;
-        ++found;
-        if (disk.read_file(entry, data) != 0) {
-            console_note(*state.out, source.c_str(), "not a page image: its sectors cannot be read");
-            failed = -1;
-            continue;
-        }
-        page_image page{};
-        std::memcpy(page.data(), data.data(), data.size() < page.size() ? data.size() : page.size());
-        if (import_page(state, source.c_str(), upper_case(entry.name).c_str(), page, contents, true, false) != 0)
-            failed = -1;
-    }
-    for (std::size_t g = 0; g < graphics.size(); ++g) {
-        const minipix_entry& graphic = contents.minipix[g];
-        if (graphic.used)
-            continue;
-        const std::string source = std::string(file) + ":" + path + "/" + graphic.name;
-        add_named_graphic(state, source.c_str(), graphic.record, graphic.name);
-        ++found;
-    }
-    for (const prodos_read_entry& entry : entries)
-        if (entry.is_directory() &&
-            import_loose_directory(state, file, disk, entry.entries, path + "/" + entry.name, found) != 0)
-            failed = -1;
-    return failed;
+    console_note(*static_cast<import_state*>(context)->out, where, reason);
 }
 
 } // namespace
 
-// A disk image that vantrel-disk made: every subdirectory of page images on
-// its volume (in the volume directory, or in its groups LIBS.1, LIBS.2,
-// ...), each library's parts in the order of their numbers; a DOS 3.3 disk,
-// or a volume without them: the pages and clip art of each directory, in
-// its order. The volume is checked whole
-// first; a damaged one gives nothing.
 int import_disk_image(import_state& state, const char* file, std::size_t image_length, const std::string& within,
                       const input_file& image)
 {
@@ -240,81 +31,6 @@ int import_disk_image(import_state& state, const char* file, std::size_t image_l
         console_note(*state.out, file, "a disk image holds several graphics; --name is for one graphic");
         return -1;
     }
-    // The image's own name, which the graphics' sources begin with.
-    const std::string image_name = image_length > 0 ? std::string(file, image_length) : std::string(file);
-    opened_disk_image disk;
-    std::string reason;
-    if (open_disk_image(image.bytes, image.container, disk, reason) != 0) {
-        console_note(*state.out, image_name.c_str(), reason.c_str());
-        return -1;
-    }
-    const std::string root = "/" + disk.volume.name;
-    std::string wanted = upper_case(within);
-    while (wanted.size() > 1 && wanted.back() == '/')
-        wanted.pop_back();
-    std::vector<disk_piece> pieces;
-    if (disk.file_system->system == disk_file_system::prodos)
-        collect_pieces(disk.volume.entries, root, pieces);
-    if (pieces.empty()) {
-        // The directory asked for, from the volume down.
-        const std::vector<prodos_read_entry>* entries = &disk.volume.entries;
-        std::string path = root;
-        if (!wanted.empty()) {
-            std::size_t at = wanted.find('/', 1);
-            bool there = wanted.compare(0, at, upper_case(root)) == 0;
-            while (there && at != std::string::npos) {
-                const std::size_t next = wanted.find('/', at + 1);
-                const std::string part = wanted.substr(at + 1, next == std::string::npos ? next : next - at - 1);
-                const prodos_read_entry* found = nullptr;
-                for (const prodos_read_entry& entry : *entries)
-                    if (entry.is_directory() && upper_case(entry.name) == part)
-                        found = &entry;
-                there = found != nullptr;
-                if (there) {
-                    entries = &found->entries;
-                    path += "/" + found->name;
-                }
-                at = next;
-            }
-            if (!there) {
-                console_note(*state.out, file, "no directory of that path on the disk");
-                return -1;
-            }
-        }
-        int found = 0;
-        const int taken = import_loose_directory(state, image_name.c_str(), disk, *entries, path, found);
-        if (found == 0 && taken == 0) {
-            if (disk.file_system->system == disk_file_system::dos33)
-                console_note(*state.out, file,
-                             "a DOS 3.3 disk without clip art: no B files of 572 or 576 bytes at $4800, $5800, $6800 "
-                             "or $7800, nor pages of 8184 to 8192 bytes at $2000 or $4000");
-            else
-                console_note(*state.out, file,
-                             "a ProDOS volume without subdirectories of page images SET.A, SET.B, ..., nor clip art "
-                             "or pages of another maker (BIN files at $4800-$7800 or $2000, $4000, $F8/$C313)");
-            return -1;
-        }
-        return taken;
-    }
-    order_pieces(pieces);
-    // The libraries asked for: the one whose first part is at that path, or
-    // those under it (a group LIBS.1, the volume).
-    std::vector<const disk_piece*> taken;
-    for (const disk_piece& piece : pieces) {
-        std::string first;
-        for (const disk_piece& part : pieces)
-            if (part.order == piece.library)
-                first = upper_case(part.path);
-        if (wanted.empty() || first == wanted || first.compare(0, wanted.size() + 1, wanted + "/") == 0)
-            taken.push_back(&piece);
-    }
-    if (taken.empty()) {
-        console_note(*state.out, file, "no library of that path on the disk");
-        return -1;
-    }
-    std::vector<unsigned char> data;
-    for (const disk_piece* piece : taken)
-        if (import_disk_piece(state, image_name.c_str(), disk, *piece, data) != 0)
-            return -1;
-    return 0;
+    const disk_graphics_sink sink{&state, take_disk_graphic, take_disk_page, refuse_disk_part};
+    return take_disk_graphics(image.bytes, image.container, file, image_length, within, sink);
 }

@@ -1,49 +1,21 @@
-// The decoders of the pictures vantrel-import takes (PNG by libpng, GIF by
-// giflib, JPEG by libjpeg-turbo, BMP and PNM by stb_image), each handing
-// the picture to a sink that fits it into the graphic as its rows come,
-// so that what a PNG, GIF or JPEG picture holds in memory is a few of its
-// rows whatever its size.
+// vantrel-import's pictures: PNG decoded by libpng and GIF by giflib, here,
+// and JPEG, BMP and PNM by the decoders it shares with the page.
 #pragma once
 
-#include "inputs/picture_fit.h"
+#include "inputs/picture_decode.h"
 
 #include <cstddef>
 
-struct picture_sink {
-    const picture_options* options = nullptr;
-    long long pixel_limit = picture_pixels_limit;
-    picture_result* result = nullptr;
-    long long in_use = 0; // bytes allocated through picture_allocate and not yet released
-    double* fit_memory = nullptr;
-    row_fit fit;
-};
-
-// Memory for the decoding of one picture, counted in the result's
-// memory_peak: nullptr when there is none.
-void* picture_allocate(picture_sink& sink, std::size_t size);
-void picture_release(picture_sink& sink, void* block);
-
-// The picture's size, as its header gives it, checked against the limits
-// and the fit before anything is decoded. Gives true when its rows are to
-// follow; otherwise the result says why not.
-bool picture_begin(picture_sink& sink, int width, int height);
-
-// Row y of the picture, or the part of it at columns first_x, first_x +
-// step_x, ...: count pixels of channels 8-bit channels each (1 grey, 2 grey
-// and alpha, 3 RGB, 4 RGBA).
-void picture_row(picture_sink& sink, int y, const unsigned char* pixels, int channels, int first_x, int step_x,
-                 int count);
-
-// Each decoder gives false when bytes are no file of its format, the
-// result left as it was; otherwise the result's outcome says what became of
-// the picture, made once every row has come.
 bool decode_png(const unsigned char* bytes, std::size_t size, picture_sink& sink);
 bool decode_gif(const unsigned char* bytes, std::size_t size, picture_sink& sink);
-bool decode_jpeg(const unsigned char* bytes, std::size_t size, picture_sink& sink);
-bool decode_bmp_pnm(const unsigned char* bytes, std::size_t size, picture_sink& sink);
 
-// Decodes the picture in bytes and makes it into record. The size is
-// checked against the limits before anything is decoded (a smaller pixel
-// limit may be given).
-picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, const picture_options& options,
-                                  graphic_record& record, long long pixel_limit = picture_pixels_limit);
+// Decodes the picture in bytes, of any format vantrel-import takes, and
+// makes it into record. The size is checked against the limits before
+// anything is decoded (a smaller pixel limit may be given).
+inline picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size,
+                                         const picture_options& options, graphic_record& record,
+                                         long long pixel_limit = picture_pixels_limit)
+{
+    constexpr picture_decoder decoders[] = {decode_png, decode_gif, decode_jpeg, decode_bmp_pnm};
+    return picture_decoded_to_graphic(bytes, size, options, record, decoders, 4, pixel_limit);
+}

@@ -1,6 +1,6 @@
-// Pictures made into one graphic, for vantrel-import, whose decoders hand
-// over the rows (import/picture_decode.h), and for the page, whose browser
-// decodes them: fitting into 88 x 52 with an area filter in linear light as the rows come, and
+// Pictures made into one graphic, for vantrel-import and the page, whose
+// decoders hand over the rows (inputs/picture_decode.h; the page's browser
+// decodes PNG and GIF): fitting into 88 x 52 with an area filter in linear light as the rows come, and
 // turning the grey levels into ink and paper.
 //
 // Grey levels are linear light from 0 (black) to 1 (white): each pixel's

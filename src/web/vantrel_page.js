@@ -4,8 +4,9 @@
 // sheet as vantrel-png's PNG file and the directory vantrel makes of the
 // library as a zip; says what is wrong with the files that are no library.
 // Makes disk images of the libraries, or adds them to a disk image of the
-// user's, and offers what was made for download. Makes a library of MiniPix
-// files and text art as vantrel-import does, to download.
+// user's, and offers what was made for download. Makes a library of pictures,
+// page images, MiniPix files, text art and disk images as vantrel-import
+// does, to download.
 //
 // The page notes its own timings, in milliseconds, where a test or a
 // benchmark reads them and no one sees them: data-ready-ms on main, when the

@@ -30,7 +30,8 @@
 //       vantrel_web_picture and vantrel_web_import take them
 //   -> { id, dat, nam, graphics, errors } the library vantrel-import makes of
 //      the files, in their order (PNG and GIF pictures decoded here by the
-//      browser); errors: a line for each file it could not take
+//      browser, JPEG, BMP and PNM by the core); errors: a line for each file
+//      it could not take
 // coreMs is how long the core's call took (performance.now() around it, and
 // for a disk added to, around copying the disk in), in milliseconds: the
 // figure that bench/page-vs-native.sh sets against the same call in a
@@ -164,15 +165,22 @@ function withLibraries(module, request, call) {
   const table = () => keep(module._malloc(Math.max(count, 1) * 8));
   const tables = { count, dats: table(), datSizes: table(), nams: table(), namSizes: table(),
                    datNames: table(), bases: table(), dates: table() };
+  // Each copy is made before its place in a table is written: a copy that
+  // grows the core's memory gives the module new views of it, and a write
+  // through the view taken before would be lost.
   request.libraries.forEach((library, i) => {
     const dat = new Uint8Array(library.dat);
-    module.HEAPU32[(tables.dats >> 2) + i] = keep(copyIn(module, dat));
-    module.HEAP32[(tables.datSizes >> 2) + i] = dat.length;
+    const datAt = keep(copyIn(module, dat));
     const nam = library.nam === null ? null : new Uint8Array(library.nam);
-    module.HEAPU32[(tables.nams >> 2) + i] = nam === null ? 0 : keep(copyIn(module, nam));
+    const namAt = nam === null ? 0 : keep(copyIn(module, nam));
+    const datName = keep(stringIn(module, library.datName));
+    const base = keep(stringIn(module, library.base));
+    module.HEAPU32[(tables.dats >> 2) + i] = datAt;
+    module.HEAP32[(tables.datSizes >> 2) + i] = dat.length;
+    module.HEAPU32[(tables.nams >> 2) + i] = namAt;
     module.HEAP32[(tables.namSizes >> 2) + i] = nam === null ? 0 : nam.length;
-    module.HEAPU32[(tables.datNames >> 2) + i] = keep(stringIn(module, library.datName));
-    module.HEAPU32[(tables.bases >> 2) + i] = keep(stringIn(module, library.base));
+    module.HEAPU32[(tables.datNames >> 2) + i] = datName;
+    module.HEAPU32[(tables.bases >> 2) + i] = base;
     module.HEAPF64[(tables.dates >> 3) + i] = library.date;
   });
   const begun = performance.now();
@@ -360,12 +368,17 @@ async function importFiles(module, request) {
     const picture = await corePicture(module, bytes, request.options);
     if (picture !== 0)
       made.push(picture);
+    // Copied before the tables are written, as in withLibraries.
+    const at = keep(copyIn(module, bytes));
+    const name = keep(stringIn(module, file.name));
     module.HEAPU32[(pictures >> 2) + i] = picture;
-    module.HEAPU32[(files >> 2) + i] = keep(copyIn(module, bytes));
+    module.HEAPU32[(files >> 2) + i] = at;
     module.HEAP32[(sizes >> 2) + i] = bytes.length;
-    module.HEAPU32[(names >> 2) + i] = keep(stringIn(module, file.name));
+    module.HEAPU32[(names >> 2) + i] = name;
   }
-  const library = module._vantrel_web_import(count, files, sizes, names, pictures, request.options.keepBlank ? 1 : 0);
+  const { fit, dither, threshold, invert, keepBlank } = request.options;
+  const library = module._vantrel_web_import(count, files, sizes, names, pictures, keepBlank ? 1 : 0,
+                                             fit, dither, threshold, invert ? 1 : 0);
   owned.forEach((at) => module._free(at));
   made.forEach((picture) => module._vantrel_web_free_picture(picture));
   if (library === 0)

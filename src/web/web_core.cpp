@@ -5,9 +5,11 @@
 #include "diskimage/disk_add.h"
 #include "diskimage/disk_images.h"
 #include "diskimage/dos33_images.h"
+#include "inputs/disk_graphics.h"
 #include "inputs/graphic_sources.h"
 #include "inputs/input_files.h"
 #include "inputs/page_graphics.h"
+#include "inputs/picture_decode.h"
 #include "inputs/picture_fit.h"
 #include "library/library_reader.h"
 #include "library/name_record.h"
@@ -527,6 +529,24 @@ void vantrel_web_free_files(web_files* made)
     delete made;
 }
 
+namespace {
+
+// vantrel-import's --fit, --dither, --threshold and --invert, as the page
+// numbers them.
+picture_options picture_options_of(int fit, int dither, int threshold, int invert)
+{
+    constexpr fit_mode fits[] = {fit_mode::contain, fit_mode::cover, fit_mode::stretch, fit_mode::none};
+    constexpr dither_mode dithers[] = {dither_mode::none, dither_mode::floyd_steinberg, dither_mode::atkinson};
+    picture_options options;
+    options.fit = fits[fit >= 0 && fit < 4 ? fit : 0];
+    options.dither = dithers[dither >= 0 && dither < 3 ? dither : 0];
+    options.threshold = threshold < 0 ? 0 : threshold > 255 ? 255 : threshold;
+    options.invert = invert != 0;
+    return options;
+}
+
+} // namespace
+
 struct web_picture {
     int width = 0;
     int height = 0;
@@ -545,12 +565,7 @@ web_picture* vantrel_web_picture(int width, int height, int fit, int dither, int
         return nullptr;
     picture->width = width;
     picture->height = height;
-    constexpr fit_mode fits[] = {fit_mode::contain, fit_mode::cover, fit_mode::stretch, fit_mode::none};
-    constexpr dither_mode dithers[] = {dither_mode::none, dither_mode::floyd_steinberg, dither_mode::atkinson};
-    picture->options.fit = fits[fit >= 0 && fit < 4 ? fit : 0];
-    picture->options.dither = dithers[dither >= 0 && dither < 3 ? dither : 0];
-    picture->options.threshold = threshold < 0 ? 0 : threshold > 255 ? 255 : threshold;
-    picture->options.invert = invert != 0;
+    picture->options = picture_options_of(fit, dither, threshold, invert);
     picture->allowed = picture_size_outcome(width, height, picture->options);
     if (picture->allowed != picture_outcome::made)
         return picture.release();
@@ -639,6 +654,34 @@ void take_page_graphic(void* context, int, const graphic_record& record, const c
     add_named(*static_cast<web_library*>(context), record, name);
 }
 
+// A disk image's graphics, taken as vantrel-import takes them.
+struct disk_taking {
+    web_library* made;
+    bool keep_blank;
+};
+
+void take_disk_graphic(void* context, const char*, const graphic_record& record, const char* found)
+{
+    add_named(*static_cast<disk_taking*>(context)->made, record, found);
+}
+
+int take_disk_page(void* context, const char* source, const char* page_name, const page_image& page,
+                   directory_contents& contents, bool last)
+{
+    const disk_taking& taking = *static_cast<disk_taking*>(context);
+    const page_graphic_sink sink{taking.made, take_page_graphic, [](void*, int) {}};
+    if (take_page_graphics(page, page_name, contents, taking.keep_blank, last, false, sink) != 0) {
+        refuse(*taking.made, source, 0, not_a_vantrel_page);
+        return -1;
+    }
+    return 0;
+}
+
+void refuse_disk_part(void* context, const char* where, const char* reason)
+{
+    refuse(*static_cast<disk_taking*>(context)->made, where, 0, reason);
+}
+
 // What vantrel-import finds beside a page: the MiniPix files among the
 // files, as in a directory of those files alone.
 struct web_import_files {
@@ -648,6 +691,7 @@ struct web_import_files {
     const char* const* names;
     web_picture* const* pictures;
     bool keep_blank;
+    picture_options options; // for the pictures the core decodes itself
     directory_contents beside;
 };
 
@@ -670,15 +714,29 @@ void find_minipix_beside(web_import_files& given)
     sort_minipix(given.beside);
 }
 
-// Whether bytes begin as a picture the page leaves to vantrel-import,
-// whose decoders of them the browser's do not match: JPEG, BMP, PNM.
-bool is_picture_left_to_import(const unsigned char* bytes, std::size_t size)
+// A picture the browser does not decode as vantrel-import does, decoded by
+// vantrel-import's own decoders, JPEG by libjpeg-turbo and BMP and PNM by
+// stb_image, compiled into the core; refused as vantrel-import refuses it,
+// or as no input at all when it is no picture of theirs either.
+void import_core_picture(web_library& made, const unsigned char* bytes, std::size_t size, const char* name,
+                         const picture_options& options)
 {
-    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return true;
-    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
-        return true;
-    return size >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
+    constexpr picture_decoder decoders[] = {decode_jpeg, decode_bmp_pnm};
+    graphic_record record;
+    const picture_result result = picture_decoded_to_graphic(bytes, size, options, record, decoders, 2);
+    if (result.outcome == picture_outcome::not_picture) {
+        refuse(made, name, 0, no_import_input);
+    } else if (result.outcome == picture_outcome::no_memory) {
+        refuse(made, name, 0, "there is not enough memory for this picture");
+    } else if (result.outcome != picture_outcome::made) {
+        char text[256];
+        picture_refusal(result, text);
+        refuse(made, name, 0, text);
+    } else {
+        char stem[path_buffer_size];
+        picture_name_of(name, stem);
+        add_named(made, record, stem);
+    }
 }
 
 // A picture the browser decoded into picture, or refused as vantrel-import
@@ -754,9 +812,12 @@ void import_web_file(web_library& made, web_import_files& given, int i)
             refuse(made, name, 0, not_a_vantrel_page);
         return;
     }
-    case input_kind::disk_image:
-        refuse(made, name, 0, "a disk image, which this page does not make a library of: import it with vantrel-import");
+    case input_kind::disk_image: {
+        disk_taking taking{&made, given.keep_blank};
+        const disk_graphics_sink sink{&taking, take_disk_graphic, take_disk_page, refuse_disk_part};
+        take_disk_graphics(bytes, container, name, 0, {}, sink);
         return;
+    }
     case input_kind::text_art: {
         text_art_error error;
         text_art_sink check{nullptr, [](void*, const name_record&, const graphic_record&, int) {}};
@@ -776,23 +837,21 @@ void import_web_file(web_library& made, web_import_files& given, int i)
     }
     if (given.pictures != nullptr && given.pictures[i] != nullptr)
         import_web_picture(made, bytes.data(), bytes.size(), name, given.pictures[i]);
-    else if (is_picture_left_to_import(bytes.data(), bytes.size()))
-        refuse(made, name, 0,
-               "a JPEG, BMP or PNM picture, which this page does not decode as vantrel-import does: import it "
-               "with vantrel-import");
     else
-        refuse(made, name, 0, no_import_input);
+        import_core_picture(made, bytes.data(), bytes.size(), name, given.options);
 }
 
 } // namespace
 
 web_library* vantrel_web_import(int count, const unsigned char* const* files, const int* sizes,
-                                const char* const* names, web_picture* const* pictures, int keep_blank)
+                                const char* const* names, web_picture* const* pictures, int keep_blank, int fit,
+                                int dither, int threshold, int invert)
 {
     std::unique_ptr<web_library> made(new (std::nothrow) web_library);
     if (made == nullptr)
         return nullptr;
-    web_import_files given{count, files, sizes, names, pictures, keep_blank != 0, {}};
+    web_import_files given{count, files, sizes, names, pictures, keep_blank != 0,
+                           picture_options_of(fit, dither, threshold, invert), {}};
     find_minipix_beside(given);
     for (int i = 0; i < count; ++i)
         import_web_file(*made, given, i);

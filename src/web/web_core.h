@@ -200,15 +200,18 @@ EMSCRIPTEN_KEEPALIVE void vantrel_web_free_picture(web_picture* picture);
 // File i is the sizes[i] bytes at files[i], named names[i]: a MiniPix file
 // or a graphic, named after its file name; a page image, its graphics named
 // after the MiniPix files among the files (keep_blank as --keep-blank);
-// text art, named as it names its graphics; a picture, pictures[i] (null
-// for a file the page did not decode), named after its file name without
-// its extension. Disk images, and JPEG, BMP and PNM pictures, are refused
-// for vantrel-import. Gives null when the memory for the answer cannot be
+// text art, named as it names its graphics; a picture, named after its file
+// name without its extension: pictures[i] when the page decoded it (PNG,
+// GIF), else decoded here by vantrel-import's own decoders (JPEG, BMP, PNM)
+// with fit, dither, threshold and invert as for vantrel_web_picture; a disk
+// image (.po, .hdv, .2mg, .do, .dsk), its libraries' pages or another
+// maker's clip art. Gives null when the memory for the answer cannot be
 // had.
 struct web_library;
 EMSCRIPTEN_KEEPALIVE web_library* vantrel_web_import(int count, const unsigned char* const* files, const int* sizes,
                                                      const char* const* names, web_picture* const* pictures,
-                                                     int keep_blank);
+                                                     int keep_blank, int fit, int dither, int threshold,
+                                                     int invert);
 EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_import_dat(const web_library* made);
 EMSCRIPTEN_KEEPALIVE int vantrel_web_import_dat_size(const web_library* made);
 EMSCRIPTEN_KEEPALIVE const unsigned char* vantrel_web_import_nam(const web_library* made);

@@ -3,13 +3,15 @@
 // sheet must have the size its layout gives and only the sheet's greys, and
 // its PNG file must begin as one; vantrel_web_convert makes the directory's
 // files of them, each a page image or a MiniPix file, no name twice; and the
-// whole input, given as a file to make a library of, gives a record and a
-// name for each graphic it adds.
+// whole input, given as a file to make a library of (a picture the browser
+// decoded, or one the core decodes itself, or a disk image), gives a record
+// and a name for each graphic it adds.
 //
 // Input: byte 0 says whether there is a .NAM file (bit 0) and how many
 // thousand bytes the .DAT file has past those given (bits 1 to 7); byte 1 the
 // number of name records, which follow; the rest is the .DAT file's bytes.
 #include "hires/hires_page.h"
+#include "inputs/input_files.h"
 #include "library/set_sequence.h"
 #include "minipix/minipix_file.h"
 #include "sheet/contact_sheet.h"
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -85,9 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* whole_name[] = {"F"};
     // The input as a picture too, its size and options from its first
     // bytes and its pixels from the rest, as the page hands over what the
-    // browser decoded: a size the limits refuse is told, not fitted.
+    // browser decoded (when bit 2 of byte 3 is set, which the usual headers
+    // of JPEG, BMP and PNM files leave clear): a size the limits refuse is
+    // told, not fitted.
     web_picture* picture = nullptr;
-    if (size >= 4) {
+    if (size >= 4 && (data[3] & 4) != 0) {
         const int width = 1 + data[0] % 200;
         const int picture_height = 1 + data[1] % 120;
         picture = vantrel_web_picture(width, picture_height, data[2] % 5, data[3] % 4, data[2], data[3] & 1);
@@ -102,16 +107,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             vantrel_web_picture_undecoded(picture, web_picture_undecodable);
     }
     web_picture* const pictures[] = {picture};
-    web_library* library = vantrel_web_import(1, input, whole_size, whole_name, pictures, data[0] & 1);
+    // Without a picture from the browser, the core decodes the input itself
+    // as a JPEG, BMP or PNM picture.
+    web_library* library = vantrel_web_import(1, input, whole_size, whole_name, pictures, data[0] & 1,
+                                              data[size - 1] % 5, data[size - 1] % 4, data[size - 1], data[size - 1] & 1);
     if (library == nullptr)
         std::abort();
     const int graphics = vantrel_web_import_graphics(library);
+    // A disk image may keep the libraries read before one found damaged, and
+    // may hold pages of paper alone.
+    std::vector<unsigned char> bytes(data, data + size);
+    prodos_container container = prodos_container::blocks;
+    const bool disk = recognise_input("F", bytes, container) == input_kind::disk_image;
     if (vantrel_web_import_dat_size(library) != graphics * graphic_record_size ||
         vantrel_web_import_nam_size(library) != graphics * name_record_size ||
         // A file refused adds nothing; one that adds nothing is refused,
         // but for a page image of paper alone, which is left out.
-        (graphics != 0 && vantrel_web_import_errors(library)[0] != '\0') ||
-        (graphics == 0 && vantrel_web_import_errors(library)[0] == '\0' && size != page_image_size))
+        (!disk && graphics != 0 && vantrel_web_import_errors(library)[0] != '\0') ||
+        (!disk && graphics == 0 && vantrel_web_import_errors(library)[0] == '\0' && size != page_image_size))
         std::abort();
     vantrel_web_free_import(library);
     vantrel_web_free_picture(picture);

@@ -191,6 +191,59 @@ const pictures = {
              (x, y) => (x * 3 + y) % 4, 3),
 };
 
+// The pictures the page decodes with vantrel-import's own decoders. PNM and
+// BMP files are written here, both formats a header and the pixels as they
+// are; the JPEG files are written by libjpeg-turbo's cjpeg
+// (libjpeg-turbo-progs) from a PNM file written here, with its options.
+function pnmOf(width, height, channels, pixel) {
+  const header = Buffer.from((channels === 3 ? 'P6' : 'P5') + '\n# made by the tests\n' + width + ' ' + height +
+                             '\n255\n', 'latin1');
+  const pixels = Buffer.alloc(width * height * channels);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x)
+      pixels.set(pixel(x, y).slice(0, channels), (y * width + x) * channels);
+  return Buffer.concat([header, pixels]);
+}
+
+// A BMP file of 24 bits a pixel, its rows from the bottom, each padded to 4
+// bytes (the header of 40 bytes, BITMAPINFOHEADER).
+function bmpOf(width, height, pixel) {
+  const row = Math.ceil(width * 3 / 4) * 4;
+  const file = Buffer.alloc(54 + row * height);
+  file.write('BM', 0, 'latin1');
+  file.writeUInt32LE(file.length, 2);
+  file.writeUInt32LE(54, 10);
+  file.writeUInt32LE(40, 14);
+  file.writeInt32LE(width, 18);
+  file.writeInt32LE(height, 22);
+  file.writeUInt16LE(1, 26);
+  file.writeUInt16LE(24, 28);
+  file.writeUInt32LE(row * height, 34);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const [r, g, b] = pixel(x, y);
+      file.set([b, g, r], 54 + (height - 1 - y) * row + x * 3);
+    }
+  return file;
+}
+
+function jpegOf(pnm, options) {
+  return execFileSync('cjpeg', options, { input: pnm, maxBuffer: 1 << 26 });
+}
+
+const photo = (x, y) => [(x * 7 + y * 3) & 255, (x * x + y * 5) & 255, (y * 11 + (x >> 2) * 40) & 255];
+const photoPnm = pnmOf(123, 77, 3, photo);
+const greyPnm = pnmOf(90, 60, 1, (x, y) => { const v = ((x >> 3) ^ (y >> 3)) & 1 ? 40 : 200 + (x & 15); return [v]; });
+const decoded = {
+  jpeg: jpegOf(photoPnm, ['-quality', '90']),
+  jpegGrey: jpegOf(greyPnm, ['-grayscale']),
+  jpegProgressive: jpegOf(photoPnm, ['-progressive', '-sample', '1x1', '-quality', '75']),
+  jpegArithmetic: jpegOf(photoPnm, ['-arithmetic', '-sample', '2x1', '-restart', '3']),
+  ppm: photoPnm,
+  pgm: greyPnm,
+  bmp: bmpOf(97, 45, photo),
+};
+
 // Page images as vantrel makes them: the sample's, and those of a library
 // with an all-paper graphic in place 4, which ends in place 6.
 function vantrelPages(files, base) {
@@ -512,7 +565,7 @@ for (const origin of origins) {
         'button: Disk image (.po, .hdv, .2mg, .do, .dsk)',
         'button: Add to the disk',
         'region: Make a library',
-        'button: Pictures, page images, MiniPix files and text art',
+        'button: Pictures, page images, MiniPix files, text art and disk images',
       ]);
       // Each control's name is its label's text.
       const labelled = await page.evaluate(() => Array.from(document.querySelectorAll('input, select'), (control) =>
@@ -530,7 +583,7 @@ for (const origin of origins) {
         'make-threshold: Threshold (--threshold, 0 to 255)',
         'make-invert: Swap ink and paper in pictures (--invert)',
         'make-keep-blank: Keep the all-paper places of pages (--keep-blank)',
-        'make-files: Pictures, page images, MiniPix files and text art',
+        'make-files: Pictures, page images, MiniPix files, text art and disk images',
       ]);
       const focused = [];
       for (let i = 0; i < 19; ++i) {
@@ -654,6 +707,21 @@ for (const origin of origins) {
     // the same files in the order of their names.
     const sampleArt = fs.readFileSync(path.join(examples, 'sampler-art.txt'));
     const minipixOf = (i) => Buffer.concat([sampleDat.subarray(i * 572, i * 572 + 572), Buffer.from([255, 255, 255, 255])]);
+    // Disk images vantrel-disk makes, which the page takes as vantrel-import
+    // does: a ProDOS volume with a library in two parts (FULL and FULL.2),
+    // 2IMG, DOS 3.3 disks with the page images and without (MiniPix files
+    // alone, as B files), a ProDOS volume in DOS order whose library has an
+    // all-paper place, and one that is no volume.
+    const diskFolder = fs.mkdtempSync(path.join(work, 'disks-'));
+    const blankDat = Buffer.concat([sampleDat.subarray(0, 3 * 572), Buffer.alloc(572), sampleDat.subarray(3 * 572, 5 * 572)]);
+    for (const [name, bytes] of [['SAMPLER.DAT', sampleDat], ['SAMPLER.NAM', sampleNam], ['FULL.DAT', fullDat],
+                                 ['FULL.NAM', fullNam], ['BLANK.DAT', blankDat]])
+      fs.writeFileSync(path.join(diskFolder, name), bytes);
+    for (const args of [['-s', '32m', '-o', 'ART.po', 'SAMPLER', 'FULL'], ['-s', '800k', '-o', 'ART.2mg', 'SAMPLER'],
+                        ['--dos33', '--pages', '-o', 'D33.dsk', 'SAMPLER'], ['--dos33', '-o', 'D33.do', 'SAMPLER'],
+                        ['-s', '140k', '-o', 'SMALL.po', 'BLANK']])
+      execFileSync(diskProgram, args, { cwd: diskFolder, stdio: ['ignore', 'ignore', 'inherit'] });
+    const madeDisk = (name) => fs.readFileSync(path.join(diskFolder, name));
     const brokenArt = Buffer.from(sampleArt.toString('latin1').replace(/^([#.]{88})$/m, '$1#'), 'latin1');
     const importCases = [
       { what: 'text art', files: { 'sampler-art.txt': sampleArt } },
@@ -674,6 +742,25 @@ for (const origin of origins) {
         set: { fit: '3', threshold: '90' }, files: { 'exact.png': pictures.exact, 'odd.png': pictures.rgba } },
       { what: 'a picture too large and one cut short, beside a picture', files: { 'wide.png': pictures.wide,
         'cut.png': pictures.rgba.subarray(0, pictures.rgba.length - 30), 'fine.gif': pictures.gif } },
+      { what: 'JPEG pictures in colour, in grey, progressive and arithmetic-coded',
+        files: { 'photo.jpg': decoded.jpeg, 'grey.jpeg': decoded.jpegGrey, 'steps.jpg': decoded.jpegProgressive,
+                 'coded.jpg': decoded.jpegArithmetic } },
+      { what: 'JPEG pictures with --fit cover --dither floyd-steinberg --invert',
+        args: ['--fit', 'cover', '--dither', 'floyd-steinberg', '--invert'], set: { fit: '1', dither: '1', invert: true },
+        files: { 'photo.jpg': decoded.jpeg, 'steps.jpg': decoded.jpegProgressive } },
+      { what: 'BMP and PNM pictures with --threshold 150 --fit stretch', args: ['--threshold', '150', '--fit', 'stretch'],
+        set: { threshold: '150', fit: '2' }, files: { 'photo.bmp': decoded.bmp, 'photo.ppm': decoded.ppm, 'grey.pgm': decoded.pgm } },
+      { what: 'a JPEG, a BMP and a PNM picture cut short, a PNM picture of text, beside a JPEG picture',
+        files: { 'cut.jpg': decoded.jpeg.subarray(0, decoded.jpeg.length >> 1), 'cut.bmp': decoded.bmp.subarray(0, 3000),
+                 'cut.pgm': decoded.pgm.subarray(0, 1000), 'text.ppm': Buffer.from('P3\n1 1\n255\n0 0 0\n', 'latin1'),
+                 'whole.jpg': decoded.jpegGrey } },
+      { what: 'disk images vantrel-disk made, ProDOS, 2IMG and DOS 3.3, with their page images and without',
+        files: { 'ART.po': madeDisk('ART.po'), 'ART.2mg': madeDisk('ART.2mg'), 'D33.dsk': madeDisk('D33.dsk'),
+                 'D33.do': madeDisk('D33.do') } },
+      { what: 'a ProDOS disk in DOS order with --keep-blank, beside a disk that holds no volume',
+        args: ['--keep-blank'], set: { keepBlank: true },
+        files: { 'SMALL.do': dosOrder(madeDisk('SMALL.po')), 'BAD.hdv': Buffer.alloc(819200) } },
+      { what: 'a ProDOS disk in DOS order, its all-paper place left out', files: { 'SMALL.do': dosOrder(madeDisk('SMALL.po')) } },
       { what: 'page images, named from the MiniPix files chosen with them', files: pages.named },
       { what: 'a page image alone, its all-paper place left out', files: { 'SET.A': pages.blank } },
       { what: 'a page image alone with --keep-blank', args: ['--keep-blank'], set: { keepBlank: true },
@@ -732,12 +819,9 @@ for (const origin of origins) {
       });
     }
 
-    // What the page leaves to vantrel-import, which takes it: a JPEG file,
-    // whose decoders differ from browser to browser, and a disk image; and a
-    // threshold that is none, said before anything is made.
-    test('a JPEG picture and a disk image are left to vantrel-import, a wrong threshold said', async () => {
-      const jpeg = Buffer.concat([Buffer.from([0xff, 0xd8, 0xff, 0xe0]), Buffer.alloc(200)]);
-      const paths = writeFiles({ 'photo.jpg': jpeg, 'DISK.po': Buffer.alloc(143360), 'dot.png': pictures.exact });
+    // A threshold that is none, said before anything is made.
+    test('a wrong threshold is said and no library made', async () => {
+      const paths = writeFiles({ 'dot.png': pictures.exact });
       const { page } = await openPage(origin.url());
       await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
       await (await page.$('#make-files')).uploadFile(...paths);
@@ -746,12 +830,8 @@ for (const origin of origins) {
         problems: Array.from(document.querySelectorAll('#make-problems li'), (item) => item.textContent),
         links: Array.from(document.querySelectorAll('#made a'), (link) => link.download),
         status: document.getElementById('make-status').textContent }));
-      assert.deepEqual(await shown(), {
-        problems: ['DISK.po: a disk image, which this page does not make a library of: import it with vantrel-import',
-                   'photo.jpg: a JPEG, BMP or PNM picture, which this page does not decode as vantrel-import does: ' +
-                   'import it with vantrel-import'],
-        links: ['DISK.DAT', 'DISK.NAM'],
-        status: 'DISK.DAT: 1 graphic, DISK.NAM: 1 name.' });
+      assert.deepEqual(await shown(), { problems: [], links: ['dot.DAT', 'dot.NAM'],
+                                        status: 'dot.DAT: 1 graphic, dot.NAM: 1 name.' });
       // A new threshold makes the library again from the same files.
       await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
       await page.$eval('#make-threshold', (control) => {
@@ -937,6 +1017,11 @@ for (const origin of origins) {
     native(['-s', '800k', '-o', 'START.po', 'BOOT'], startFolder);
     native(['-s', '800k', '-o', 'START.2mg', 'BOOT'], startFolder);
     native(['-s', '140k', '-o', 'SMALL.po', 'BOOT', 'SAMPLER'], startFolder);
+    // DOS 3.3 disks, each a catalog of B files: one with BOOT alone, in
+    // either name, and one that holds the sample's MiniPix files already.
+    native(['--dos33', '-o', 'DOS.dsk', 'BOOT'], startFolder);
+    native(['--dos33', '-o', 'DOS.do', 'BOOT'], startFolder);
+    native(['--dos33', '-o', 'TAKEN33.dsk', 'SAMPLER'], startFolder);
     const startDisks = {
       'START.po': fs.readFileSync(path.join(startFolder, 'START.po')),
       'START.2mg': fs.readFileSync(path.join(startFolder, 'START.2mg')),
@@ -947,6 +1032,9 @@ for (const origin of origins) {
       // The sample is there already.
       'TAKEN.dsk': dosOrder(fs.readFileSync(path.join(startFolder, 'SMALL.po'))),
       'HUGE.po': Buffer.alloc(64 * 1024 * 1024 + 512),
+      'DOS.dsk': fs.readFileSync(path.join(startFolder, 'DOS.dsk')),
+      'DOS.do': fs.readFileSync(path.join(startFolder, 'DOS.do')),
+      'TAKEN33.dsk': fs.readFileSync(path.join(startFolder, 'TAKEN33.dsk')),
     };
 
     const addCases = [
@@ -954,6 +1042,8 @@ for (const origin of origins) {
       { disk: 'START.do', replace: false }, { disk: 'START.hdv', replace: false },
       { disk: 'BLANK.po', replace: false }, { disk: 'TAKEN.dsk', replace: false },
       { disk: 'TAKEN.dsk', replace: true }, { disk: 'HUGE.po', replace: false },
+      { disk: 'DOS.dsk', replace: false }, { disk: 'DOS.do', replace: false },
+      { disk: 'TAKEN33.dsk', replace: false }, { disk: 'TAKEN33.dsk', replace: true },
     ];
     for (const c of addCases) {
       test('the sample added to ' + c.disk + (c.replace ? ' with --replace' : '') +

@@ -1,7 +1,7 @@
 // The sink the decoders hand a picture's rows to: the memory they use,
 // counted, the size checked before decoding, and the picture decoded
 // whole into a graphic.
-#include "import/picture_decode.h"
+#include "inputs/picture_decode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,16 +66,18 @@ void picture_row(picture_sink& sink, int y, const unsigned char* pixels, int cha
     row_fit_add(sink.fit, y, pixels, channels, first_x, step_x, count);
 }
 
-picture_result picture_to_graphic(const unsigned char* bytes, std::size_t size, const picture_options& options,
-                                  graphic_record& record, long long pixel_limit)
+picture_result picture_decoded_to_graphic(const unsigned char* bytes, std::size_t size,
+                                          const picture_options& options, graphic_record& record,
+                                          const picture_decoder* decoders, int count, long long pixel_limit)
 {
     picture_result result;
     picture_sink sink;
     sink.options = &options;
     sink.pixel_limit = pixel_limit;
     sink.result = &result;
-    const bool known = decode_png(bytes, size, sink) || decode_gif(bytes, size, sink) ||
-                       decode_jpeg(bytes, size, sink) || decode_bmp_pnm(bytes, size, sink);
+    bool known = false;
+    for (int i = 0; i < count && !known; ++i)
+        known = decoders[i](bytes, size, sink);
     if (!known)
         result.outcome = picture_outcome::not_picture;
     if (known && result.outcome == picture_outcome::made) {

@@ -3,7 +3,7 @@
 // coefficients at once, which are held to a bound, and its scans are
 // counted, so that a small file cannot keep the decoder at work for long.
 // A file cut short is refused, where libjpeg would make up the rest.
-#include "import/picture_decode.h"
+#include "inputs/picture_decode.h"
 
 #include <csetjmp>
 #include <cstdio>

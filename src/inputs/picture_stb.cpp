@@ -14,7 +14,7 @@
 #define STBI_ONLY_PNM
 #include <stb_image.h>
 
-#include "import/picture_decode.h"
+#include "inputs/picture_decode.h"
 
 #include <climits>
 #include <cstddef>
