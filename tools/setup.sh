@@ -10,8 +10,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 case ${1:-} in
-  run) packages="cmake g++ make libdeflate-dev libstb-dev libpng-dev libgif-dev libjpeg62-turbo-dev libhpdf-dev" ;;
-  test) packages="cmake g++ make libdeflate-dev libstb-dev libpng-dev libgif-dev libjpeg62-turbo-dev libhpdf-dev libgtest-dev mandoc poppler-utils qpdf" ;;
+  run) packages="cmake g++ make libdeflate-dev zlib1g-dev libstb-dev libpng-dev libgif-dev libjpeg62-turbo-dev libhpdf-dev" ;;
+  test) packages="cmake g++ make libdeflate-dev zlib1g-dev libstb-dev libpng-dev libgif-dev libjpeg62-turbo-dev libhpdf-dev libgtest-dev mandoc poppler-utils qpdf" ;;
   *)
     echo "usage: sh tools/setup.sh run|test" >&2
     exit 2

@@ -356,12 +356,13 @@ int write_output(console& out, picture_writer& writer, const char* path, const u
     return 0;
 }
 
-// Encodes picture and writes it whole at png_path, as write_output does.
+// Encodes picture, showing kind, and writes it whole at png_path, as
+// write_output does.
 int write_picture(console& out, picture_writer& writer, const char* png_path, const grey_picture& picture,
-                  const input_files& inputs)
+                  const input_files& inputs, png_picture kind = png_picture::other)
 {
     png_file png;
-    if (encode_png(writer.encoder, picture, png) != 0) {
+    if (encode_png(writer.encoder, picture, png, kind) != 0) {
         console_report(out, png_path, errno);
         return -1;
     }
@@ -476,7 +477,7 @@ int draw_fixed_file(console& out, picture_writer& writer, const png_options& opt
         enlarge_picture_to(buffer.picture, shape.across * scale, shape.down * scale, shaped.picture);
     }
     if (write_picture(out, writer, png_path, aspect != pixel_aspect::square ? shaped.picture : buffer.picture,
-                      inputs) != 0)
+                      inputs, page ? png_picture::page : png_picture::other) != 0)
         return 1;
     if (page)
         say_png_page_made(out, png_path, file);

@@ -1,8 +1,11 @@
 // The PNG encoding: the form chosen from the greys present, the rows packed
-// and compressed with libdeflate, every chunk's CRC from libdeflate's crc32.
+// and compressed with libdeflate or zlib, every chunk's CRC from libdeflate's
+// crc32.
 #include "sheet/png_encode.h"
 
 #include <libdeflate.h>
+#define ZLIB_CONST
+#include <zlib.h>
 
 #include <array>
 #include <bit>
@@ -32,10 +35,12 @@ constexpr std::size_t png_head_size = sizeof png_signature + chunk_overhead + ih
 //   of the deep level wins on clip art, the lazy one by a few bytes on noise,
 //   and both together take a fraction of a millisecond.
 // - Rows of at most small_rows bytes (a page) at level 8: the first level
-//   that comes under optipng's size for a page of clip art, and within half a
-//   percent of it for one of noise. The near-optimal levels above it come
-//   under optipng for noise too, but take seven times as long: 33 pages would
-//   take three times the conversion that made them.
+//   that comes under optipng's size for a page of clip art. A page picture
+//   of noise (told so by its caller: a small contact sheet keeps level 8)
+//   goes to zlib instead, at the settings below: at level 8 libdeflate comes
+//   within half a percent of optipng, and its near-optimal levels above it
+//   come under, but take seven times as long: 33 pages would take three
+//   times the conversion that made them.
 // - Larger rows (a contact sheet) of noise, half or more of whose bytes
 //   differ from the one before (random graphics: 0.59 of a sheet's bytes), at
 //   level 4, the level at which a sheet of random graphics first comes under
@@ -45,15 +50,37 @@ constexpr std::size_t png_head_size = sizeof png_signature + chunk_overhead + ih
 //   optipng's size for clip art, whose matches lie a row back or more, past
 //   runs of paper that crowd the quick levels' lists of earlier strings.
 struct deflate_policy {
-    int level;       // for rows that are not noise
-    int noise_level; // for rows of noise
-    int deeper;      // 0, or a level deflated at too, the smaller stream kept
+    int level;          // for rows that are not noise
+    int noise_level;    // for rows of noise
+    int deeper;         // 0, or a level deflated at too, the smaller stream kept
+    bool zlib_on_noise; // a page picture's rows of noise by zlib, at its settings below, instead
 };
 constexpr std::size_t tiny_rows = 4096;
 constexpr std::size_t small_rows = 32768;
-constexpr deflate_policy tiny_policy = {9, 9, 12};
-constexpr deflate_policy small_policy = {8, 8, 0};
-constexpr deflate_policy large_policy = {9, 4, 0};
+constexpr deflate_policy tiny_policy = {9, 9, 12, false};
+constexpr deflate_policy small_policy = {8, 8, 0, true};
+constexpr deflate_policy large_policy = {9, 4, 0, false};
+
+// zlib's settings for a page of noise. Z_FILTERED takes no match shorter
+// than six bytes: the short matches noise has by chance cost more than the
+// literals they stand for. Level 4, the first of the lazy search, tuned to
+// follow chains of no more than 4 strings (1 after a match of 8 bytes or
+// more), to take a match of 16 at once and to look no further after one of
+// 8: on the pages of three libraries of random graphics, 0.2 % under
+// optipng's rows in half the time of level 4's own chains of 16, which come
+// 0.01 % over. Memory level 9: a hash of 2^16 entries and blocks of up to
+// 32 Ki symbols, so that a page is one block with one set of codes. A window
+// of 32 KiB, more than a page's rows. zlib deflates raw; the zlib header and
+// the Adler-32 are this file's, as libdeflate writes them.
+constexpr int zlib_level = 4;
+constexpr int zlib_mem_level = 9;
+constexpr int zlib_window_bits = 15;
+constexpr int zlib_good_length = 8;
+constexpr int zlib_max_lazy = 8;
+constexpr int zlib_nice_length = 16;
+constexpr int zlib_max_chain = 4;
+constexpr std::size_t zlib_header_size = 2;
+constexpr std::size_t zlib_trailer_size = 4;
 
 constexpr deflate_policy policy_for(std::size_t rows_size)
 {
@@ -342,6 +369,80 @@ libdeflate_compressor* compressor_at(png_encoder& encoder, int level)
     return compressor;
 }
 
+// The encoder's zlib deflate state, made at its first use; null when memory
+// runs out.
+z_stream* zlib_stream_of(png_encoder& encoder)
+{
+    z_stream*& stream = encoder.zlib_stream;
+    if (stream != nullptr)
+        return stream;
+    stream = static_cast<z_stream*>(std::calloc(1, sizeof *stream));
+    if (stream != nullptr &&
+        deflateInit2(stream, zlib_level, Z_DEFLATED, -zlib_window_bits, zlib_mem_level, Z_FILTERED) != Z_OK) {
+        std::free(stream);
+        stream = nullptr;
+    }
+    return stream;
+}
+
+// The zlib header of a stream of a 32 KiB window at level, whose compression
+// level field says what the level is (0 fastest, 1 fast, 2 default, 3 the
+// slowest), as zlib and libdeflate both reckon it.
+constexpr std::array<unsigned char, 2> zlib_header(int level)
+{
+    const unsigned method = 0x78; // deflate, a window of 2^(7 + 8) bytes
+    const unsigned level_field = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned flags = level_field << 6;
+    flags += 31 - (method << 8 | flags) % 31; // the check: the two bytes a multiple of 31
+    return {static_cast<unsigned char>(method), static_cast<unsigned char>(flags)};
+}
+
+// How the rows are deflated: by libdeflate at level, or by zlib.
+struct deflater {
+    bool zlib = false;
+    int level = 0;
+};
+
+// The most bytes size bytes of rows can deflate to as a zlib stream by
+// deflater, making its state if need be; 0 when memory runs out.
+std::size_t deflate_bound(png_encoder& encoder, deflater by, std::size_t size)
+{
+    if (by.zlib) {
+        z_stream* stream = zlib_stream_of(encoder);
+        return stream == nullptr ? 0
+                                 : zlib_header_size + deflateBound(stream, static_cast<uLong>(size)) +
+                                       zlib_trailer_size;
+    }
+    libdeflate_compressor* compressor = compressor_at(encoder, by.level);
+    return compressor == nullptr ? 0 : libdeflate_zlib_compress_bound(compressor, size);
+}
+
+// Deflates size bytes of rows, no more than a page's, as a zlib stream by
+// zlib into the room bytes at out. Gives the stream's size, 0 when it does
+// not fit, or -1 when memory runs out.
+long long zlib_deflate_rows(png_encoder& encoder, const unsigned char* rows, std::size_t size, unsigned char* out,
+                            std::size_t room)
+{
+    z_stream* stream = zlib_stream_of(encoder);
+    // A reset takes the level's own search again: the tuning follows it.
+    if (stream == nullptr || deflateReset(stream) != Z_OK ||
+        deflateTune(stream, zlib_good_length, zlib_max_lazy, zlib_nice_length, zlib_max_chain) != Z_OK)
+        return -1;
+    if (room < zlib_header_size + zlib_trailer_size)
+        return 0;
+    constexpr std::array<unsigned char, 2> header = zlib_header(zlib_level);
+    std::memcpy(out, header.data(), header.size());
+    stream->next_in = rows;
+    stream->avail_in = static_cast<uInt>(size);
+    stream->next_out = out + zlib_header_size;
+    stream->avail_out = static_cast<uInt>(room - zlib_header_size - zlib_trailer_size);
+    if (deflate(stream, Z_FINISH) != Z_STREAM_END)
+        return 0;
+    unsigned char* const trailer = stream->next_out;
+    put_u32(trailer, libdeflate_adler32(1, rows, size));
+    return static_cast<long long>(trailer + zlib_trailer_size - out);
+}
+
 // Packs every row of picture in form into rows, row_size bytes each, and
 // counts the bytes of each new row that differ from the one before them.
 row_changes pack_rows(const grey_picture& picture, const png_form& form, unsigned char* rows, std::size_t row_size)
@@ -367,13 +468,15 @@ row_changes pack_rows(const grey_picture& picture, const png_form& form, unsigne
     return changes;
 }
 
-// Deflates size bytes of rows as a zlib stream at level into the room bytes
-// at out. Gives the stream's size, 0 when it does not fit, or -1 when memory
-// runs out.
-long long deflate_rows(png_encoder& encoder, int level, const unsigned char* rows, std::size_t size,
+// Deflates size bytes of rows as a zlib stream by deflater into the room
+// bytes at out. Gives the stream's size, 0 when it does not fit, or -1 when
+// memory runs out.
+long long deflate_rows(png_encoder& encoder, deflater by, const unsigned char* rows, std::size_t size,
                        unsigned char* out, std::size_t room)
 {
-    libdeflate_compressor* compressor = compressor_at(encoder, level);
+    if (by.zlib)
+        return zlib_deflate_rows(encoder, rows, size, out, room);
+    libdeflate_compressor* compressor = compressor_at(encoder, by.level);
     if (compressor == nullptr)
         return -1;
     return static_cast<long long>(libdeflate_zlib_compress(compressor, rows, size, out, room));
@@ -381,7 +484,7 @@ long long deflate_rows(png_encoder& encoder, int level, const unsigned char* row
 
 } // namespace
 
-int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file)
+int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file, png_picture kind)
 {
     file = png_file{};
     const png_form form = form_of(picture);
@@ -394,12 +497,13 @@ int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file
         return -1;
     }
     const deflate_policy policy = policy_for(rows_size);
-    const int level = is_noise(pack_rows(picture, form, encoder.rows, row_size)) ? policy.noise_level : policy.level;
-    libdeflate_compressor* compressor = compressor_at(encoder, level);
-    const std::size_t idat_room = compressor == nullptr ? 0 : libdeflate_zlib_compress_bound(compressor, rows_size);
+    const bool noise = is_noise(pack_rows(picture, form, encoder.rows, row_size));
+    const deflater by = {noise && policy.zlib_on_noise && kind == png_picture::page,
+                         noise ? policy.noise_level : policy.level};
+    const std::size_t idat_room = deflate_bound(encoder, by, rows_size);
     const std::size_t room = png_head_size + (palette_bytes != 0 ? chunk_overhead + palette_bytes : 0) +
                              chunk_overhead + idat_room + chunk_overhead;
-    if (compressor == nullptr || !ensure_room(encoder.file, encoder.file_room, room)) {
+    if (idat_room == 0 || !ensure_room(encoder.file, encoder.file_room, room)) {
         errno = ENOMEM;
         return -1;
     }
@@ -426,7 +530,7 @@ int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file
     }
 
     unsigned char* compressed = begin_chunk(chunk, 0, "IDAT");
-    long long idat_size = deflate_rows(encoder, level, encoder.rows, rows_size, compressed, idat_room);
+    long long idat_size = deflate_rows(encoder, by, encoder.rows, rows_size, compressed, idat_room);
     if (idat_size > 0 && policy.deeper != 0) {
         // Deeper, into room for no more than the first stream: one that does
         // not fit is no smaller.
@@ -434,7 +538,8 @@ int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file
         const long long deeper_size =
             !ensure_room(encoder.spare, encoder.spare_room, deeper_room)
                 ? -1
-                : deflate_rows(encoder, policy.deeper, encoder.rows, rows_size, encoder.spare, deeper_room);
+                : deflate_rows(encoder, deflater{false, policy.deeper}, encoder.rows, rows_size, encoder.spare,
+                               deeper_room);
         if (deeper_size > 0) {
             std::memcpy(compressed, encoder.spare, static_cast<std::size_t>(deeper_size));
             idat_size = deeper_size;
@@ -461,6 +566,9 @@ void release_png_encoder(png_encoder& encoder)
 {
     for (libdeflate_compressor* compressor : encoder.compressors)
         libdeflate_free_compressor(compressor);
+    if (encoder.zlib_stream != nullptr)
+        deflateEnd(encoder.zlib_stream);
+    std::free(encoder.zlib_stream);
     std::free(encoder.rows);
     std::free(encoder.file);
     std::free(encoder.spare);

@@ -1,4 +1,4 @@
-// Encoding grey pictures as PNG files in memory, with libdeflate.
+// Encoding grey pictures as PNG files in memory, with libdeflate and zlib.
 //
 // PNG file: the signature, then chunks; every number big-endian.
 //
@@ -30,9 +30,10 @@
 // picture in colour is a palette of its own colours, in their order, at the
 // smallest depth that indexes them: a colour page 4 bits, of sixteen.
 //
-// The rows are deflated by libdeflate at levels fixed by the picture alone,
-// so the same picture gives the same bytes on every platform with the same
-// libdeflate (png_encode.cpp has the policy and why).
+// The rows are deflated by libdeflate, or for a page picture of noise by zlib, at
+// settings fixed by the picture alone, so the same picture gives the same
+// bytes on every platform with the same libdeflate and zlib (png_encode.cpp
+// has the policy and why).
 #pragma once
 
 #include "sheet/grey_picture.h"
@@ -43,6 +44,7 @@
 inline constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 struct libdeflate_compressor;
+struct z_stream_s;
 
 // What encoding keeps from one picture to the next, so that a run of many
 // pictures makes its compressors and buffers once: each compressor made at
@@ -51,6 +53,7 @@ struct libdeflate_compressor;
 struct png_encoder {
     static constexpr int levels = 13; // libdeflate's levels are 0 to 12
     libdeflate_compressor* compressors[levels] = {};
+    z_stream_s* zlib_stream = nullptr; // zlib's deflate state, for pages of noise
     unsigned char* rows = nullptr; // the packed rows, each behind its filter byte
     std::size_t rows_room = 0;
     unsigned char* file = nullptr; // the file being made
@@ -66,8 +69,13 @@ struct png_file {
     std::size_t size = 0;
 };
 
+// What a picture shows, as far as its deflating goes: a page picture of
+// noise is deflated by zlib, every other picture by libdeflate.
+enum class png_picture { other, page };
+
 // Encodes picture, of at least one row, into file. Gives 0, or -1 with errno
 // set to ENOMEM when memory runs out; file then holds nothing.
-int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file);
+int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file,
+               png_picture kind = png_picture::other);
 
 void release_png_encoder(png_encoder& encoder);

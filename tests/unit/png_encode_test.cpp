@@ -3,6 +3,8 @@
 // written apart from the encoder, at widths that end mid-byte.
 #include "sheet/png_encode.h"
 
+#include "hires/hires_page.h"
+
 #include <gtest/gtest.h>
 
 // A reader of this file's own: static, so that it stands apart from the one
@@ -14,8 +16,12 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
+#define ZLIB_CONST
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -166,11 +172,11 @@ TEST(PngEncode, GreysAreFoundInRowsOfBlackAndWhiteToo)
     }
 }
 
-// Noise of width x height in black and white, or in every grey.
-std::vector<unsigned char> noise(int width, int height, bool greys)
+// Noise of width x height in black and white, or in every grey, from seed.
+std::vector<unsigned char> noise(int width, int height, bool greys, std::uint32_t seed = 2463534242u)
 {
     std::vector<unsigned char> pixels;
-    std::uint32_t state = 2463534242u;
+    std::uint32_t state = seed;
     for (int i = 0; i < width * height; ++i) {
         state ^= state << 13;
         state ^= state >> 17;
@@ -181,10 +187,32 @@ std::vector<unsigned char> noise(int width, int height, bool greys)
     return pixels;
 }
 
-std::vector<unsigned char> encoded(png_encoder& encoder, const grey_picture& picture)
+// A page picture as vantrel-png draws one of a page of random graphics:
+// nine graphics of noise from seed plotted on a hi-res page, drawn at
+// twice its size.
+std::vector<unsigned char> page_of_noise(std::uint32_t seed)
+{
+    const std::vector<unsigned char> bits = noise(graphic_record_size * 8, grid_positions, false, seed);
+    page_image page;
+    clear_page(page);
+    for (int position = 0; position < grid_positions; ++position) {
+        graphic_record record{};
+        for (std::size_t i = 0; i < record.size() * 8; ++i)
+            if (bits[static_cast<std::size_t>(position) * record.size() * 8 + i] != 0)
+                record[i / 8] = static_cast<unsigned char>(record[i / 8] | 0x80 >> i % 8);
+        plot_graphic(page, position, record);
+    }
+    std::vector<unsigned char> pixels(2 * page_columns * 2 * page_lines);
+    grey_picture picture{2 * page_columns, 2 * page_lines, pixels.data()};
+    draw_page(page, picture, 0, 0, 2);
+    return pixels;
+}
+
+std::vector<unsigned char> encoded(png_encoder& encoder, const grey_picture& picture,
+                                   png_picture kind = png_picture::other)
 {
     png_file file;
-    if (encode_png(encoder, picture, file) != 0)
+    if (encode_png(encoder, picture, file, kind) != 0)
         return {};
     return {file.data, file.data + file.size};
 }
@@ -199,6 +227,7 @@ TEST(PngEncode, ARunsEncoderGivesEachPictureTheBytesAFreshOneGives)
         int width;
         int height;
         std::vector<unsigned char> pixels;
+        png_picture kind = png_picture::other;
     };
     std::vector<unsigned char> paper(1728 * 400, 255);
     for (std::size_t i = 0; i < paper.size(); i += 97)
@@ -207,18 +236,21 @@ TEST(PngEncode, ARunsEncoderGivesEachPictureTheBytesAFreshOneGives)
         {"a large picture of grey noise", 1000, 300, noise(1000, 300, true)},
         {"a small picture of noise", 176, 104, noise(176, 104, false)},
         {"a large picture mostly paper", 1728, 400, paper},
-        {"a page of noise", 560, 384, noise(560, 384, false)},
+        {"a page of noise", 560, 384, noise(560, 384, false), png_picture::page},
         {"a one-pixel picture", 1, 1, {0}},
+        {"a page picture of noise", 560, 384, page_of_noise(88675123u), png_picture::page},
+        {"another page picture of noise", 560, 384, page_of_noise(521288629u), png_picture::page},
+        {"a page picture of noise as another kind", 560, 384, page_of_noise(88675123u)},
         {"a large picture of black and white noise", 1728, 300, noise(1728, 300, false)},
     };
     png_encoder run;
     for (const auto& c : cases) {
         const grey_picture picture{c.width, c.height, const_cast<unsigned char*>(c.pixels.data())};
         png_encoder fresh;
-        const std::vector<unsigned char> alone = encoded(fresh, picture);
+        const std::vector<unsigned char> alone = encoded(fresh, picture, c.kind);
         release_png_encoder(fresh);
         ASSERT_FALSE(alone.empty()) << c.what;
-        EXPECT_EQ(encoded(run, picture), alone) << c.what;
+        EXPECT_EQ(encoded(run, picture, c.kind), alone) << c.what;
 
         int width = 0;
         int height = 0;
@@ -232,6 +264,118 @@ TEST(PngEncode, ARunsEncoderGivesEachPictureTheBytesAFreshOneGives)
         stbi_image_free(decoded);
     }
     release_png_encoder(run);
+}
+
+std::uint32_t big_endian(const unsigned char* at)
+{
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+
+// The IDAT chunks' data of a PNG file, one after another.
+std::vector<unsigned char> zlib_stream_of(const std::vector<unsigned char>& png)
+{
+    std::vector<unsigned char> stream;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = big_endian(&png[at]);
+        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
+            stream.insert(stream.end(), png.begin() + static_cast<long>(at + 8),
+                          png.begin() + static_cast<long>(at + 8 + length));
+        at += 12 + length;
+    }
+    return stream;
+}
+
+// The rows of a 1-bit greyscale picture as the PNG format packs them: each
+// behind filter byte 0, eight pixels a byte from the high bit, white 1.
+std::vector<unsigned char> packed_rows(const std::vector<unsigned char>& pixels, int width, int height)
+{
+    std::vector<unsigned char> rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < width; x += 8) {
+            unsigned byte = 0;
+            for (int i = 0; i < 8; ++i)
+                byte |= x + i < width && pixels[static_cast<std::size_t>(y * width + x + i)] == 255 ? 0x80u >> i : 0;
+            rows.push_back(static_cast<unsigned char>(byte));
+        }
+    }
+    return rows;
+}
+
+// The smallest zlib stream of rows that zlib makes at any level, memory
+// level 8 or 9 and its default or filtered strategy: what optipng's search
+// finds for rows behind filter None.
+std::size_t smallest_zlib_stream(const std::vector<unsigned char>& rows)
+{
+    std::vector<unsigned char> out(compressBound(static_cast<uLong>(rows.size())));
+    std::size_t smallest = out.size();
+    for (int level = 1; level <= 9; ++level)
+        for (int memory_level = 8; memory_level <= 9; ++memory_level)
+            for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED}) {
+                z_stream stream{};
+                if (deflateInit2(&stream, level, Z_DEFLATED, 15, memory_level, strategy) != Z_OK)
+                    return 0;
+                stream.next_in = rows.data();
+                stream.avail_in = static_cast<uInt>(rows.size());
+                stream.next_out = out.data();
+                stream.avail_out = static_cast<uInt>(out.size());
+                const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+                deflateEnd(&stream);
+                if (!done)
+                    return 0;
+                smallest = std::min(smallest, static_cast<std::size_t>(stream.total_out));
+            }
+    return smallest;
+}
+
+TEST(PngEncode, APagePicturesZlibStreamHasItsHeaderAndChecksumAndIsSmallerOfNoiseThanZlibsBest)
+{
+    // Page pictures of noise, deflated apart from the rest, a page mostly
+    // paper and a picture of noise of a page's size that is not a page (a
+    // small contact sheet): each stream's header names deflate with a 32 KiB
+    // window and passes its check, and zlib's inflate, which checks the
+    // Adler-32 at the end, gives back the rows packed here by hand. A page
+    // picture of random graphics comes out smaller than the smallest stream
+    // zlib makes of its rows at its usual settings; the same picture of
+    // another kind keeps libdeflate's level, larger than that.
+    std::vector<unsigned char> paper(560 * 384, 255);
+    for (std::size_t i = 0; i < paper.size(); i += 89)
+        paper[i] = 0;
+    struct page_case {
+        const char* what;
+        std::vector<unsigned char> pixels;
+        png_picture kind;
+        int against_zlib; // -1 smaller than zlib's smallest, 1 larger, 0 not compared
+    };
+    const page_case cases[] = {
+        {"a page of noise, too random to deflate", noise(560, 384, false, 123456789u), png_picture::page, 0},
+        {"a page picture of noise", page_of_noise(362436069u), png_picture::page, -1},
+        {"a page mostly paper", paper, png_picture::page, 0},
+        {"a picture of noise, not a page", page_of_noise(362436069u), png_picture::other, 1},
+    };
+    png_encoder encoder;
+    for (const auto& c : cases) {
+        const grey_picture picture{560, 384, const_cast<unsigned char*>(c.pixels.data())};
+        const std::vector<unsigned char> stream = zlib_stream_of(encoded(encoder, picture, c.kind));
+        ASSERT_GT(stream.size(), 6u) << c.what;
+        EXPECT_EQ(stream[0], 0x78) << c.what;
+        EXPECT_EQ((stream[0] << 8 | stream[1]) % 31, 0) << c.what;
+
+        const std::vector<unsigned char> rows = packed_rows(c.pixels, 560, 384);
+        std::vector<unsigned char> inflated(rows.size() + 1);
+        uLongf inflated_size = static_cast<uLongf>(inflated.size());
+        ASSERT_EQ(uncompress(inflated.data(), &inflated_size, stream.data(), static_cast<uLong>(stream.size())), Z_OK)
+            << c.what;
+        inflated.resize(inflated_size);
+        EXPECT_EQ(inflated, rows) << c.what;
+
+        if (c.against_zlib < 0) {
+            EXPECT_LT(stream.size(), smallest_zlib_stream(rows)) << c.what;
+        } else if (c.against_zlib > 0) {
+            EXPECT_GT(stream.size(), smallest_zlib_stream(rows)) << c.what;
+        }
+    }
+    release_png_encoder(encoder);
 }
 
 } // namespace
