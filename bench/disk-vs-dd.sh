@@ -64,8 +64,11 @@ paired "add / new over one" 'cp START.po DISK.po' '"$disk" --add-to DISK.po libr
 
 # A library added to a 32m disk with another on it already, against a new
 # 32m image of the library under a free name (aimed at no more than 1.2).
+# The copy of the disk is synced before each run, untimed: a user's disk is
+# a file at rest on the disk, not one whose 32 MiB are still being written
+# back, which replacing it would otherwise throw away inside the timed run.
 "$disk" -s 32m -o BIG.po libraries/L02.DAT >/dev/null
-paired "add 32m / new 32m" 'cp BIG.po DISK.po' '"$disk" --add-to DISK.po libraries/L01.DAT >/dev/null' \
+paired "add 32m / new 32m" 'cp BIG.po DISK.po; sync DISK.po' '"$disk" --add-to DISK.po libraries/L01.DAT >/dev/null' \
   'rm -f NEW.po' '"$disk" -s 32m -o NEW.po libraries/L01.DAT >/dev/null'
 
 # The peak memory of the two on the 32m disk, and of vantrel-import reading

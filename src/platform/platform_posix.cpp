@@ -863,37 +863,6 @@ int platform_leave_zeros(int fd, unsigned long long size)
     return lseek(fd, start + static_cast<off_t>(size), SEEK_SET) == -1 ? -1 : 0;
 }
 
-#ifdef __linux__
-namespace {
-
-// Copies the stretch of from in the kernel, or through the process where
-// the kernel cannot copy between the two files.
-int copy_stretch(int from, int to, unsigned long long offset, unsigned long long size)
-{
-    auto in = static_cast<loff_t>(offset);
-    auto out = static_cast<loff_t>(offset);
-    const loff_t end = static_cast<loff_t>(offset + size);
-    while (in < end) {
-        const ssize_t copied = copy_file_range(from, &in, to, &out, static_cast<std::size_t>(end - in), 0);
-        if (copied > 0)
-            continue;
-        if (copied == 0) { // the file is shorter than it was when it was looked at
-            errno = EIO;
-            return -1;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM)
-            return platform_copy_by_reads(from, to, static_cast<unsigned long long>(in),
-                                          static_cast<unsigned long long>(end - in));
-        return -1;
-    }
-    return 0;
-}
-
-} // namespace
-#endif
-
 int platform_copy_file(int from, int to, unsigned long long size)
 {
 #ifdef __linux__
@@ -903,8 +872,10 @@ int platform_copy_file(int from, int to, unsigned long long size)
         ioctl(to, FICLONE, from) == 0)
         return 0;
 #endif
-    // Only the stretches that hold data are copied; the holes between them
-    // stay holes.
+    // Only the stretches that hold data are read, and of them only what is
+    // not zeros is written: a disk's free blocks are mostly zeros, which a
+    // copy in the kernel would write and sync all over again, where here
+    // they only take their room (reserve, below).
     unsigned long long at = 0;
     while (at < size) {
         off_t data = lseek(from, static_cast<off_t>(at), SEEK_DATA);
@@ -917,8 +888,8 @@ int platform_copy_file(int from, int to, unsigned long long size)
             hole = static_cast<off_t>(size);
         if (static_cast<unsigned long long>(data) >= size)
             break;
-        if (copy_stretch(from, to, static_cast<unsigned long long>(data),
-                         static_cast<unsigned long long>(hole - data)) != 0)
+        if (platform_copy_by_reads(from, to, static_cast<unsigned long long>(data),
+                                   static_cast<unsigned long long>(hole - data)) != 0)
             return -1;
         at = static_cast<unsigned long long>(hole);
     }
