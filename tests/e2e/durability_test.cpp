@@ -137,16 +137,17 @@ TEST_F(DurableRun, ALeftoverSwappedForALinkLeadsTheCleanUpNowhereElse)
     const fs::path left = work / "out" / ".vantrel-999999990-0.tmp";
     const fs::path link = work / "out" / "swap";
     fs::create_directory_symlink(work / "other", link);
-    int removed = 0;
+    const auto leave = [&] {
+        fs::create_directory(left);
+        for (int n = 1; n <= 20; ++n)
+            write_file(left / std::to_string(n), "left by a killed run");
+        for (const auto& name : members)
+            write_file(left / name, "left by a killed run");
+        write_file(left / "set", set_record_of(left / "1", "finished.po"));
+    };
     for (int run = 0; run < 150 && !HasFailure(); ++run) {
-        if (!fs::exists(fs::symlink_status(left))) {
-            fs::create_directory(left);
-            for (int n = 1; n <= 20; ++n)
-                write_file(left / std::to_string(n), "left by a killed run");
-            for (const auto& name : members)
-                write_file(left / name, "left by a killed run");
-            write_file(left / "set", set_record_of(left / "1", "finished.po"));
-        }
+        if (!fs::exists(fs::symlink_status(left)))
+            leave();
         std::atomic<bool> stop{false};
         std::thread swapper([&] {
             while (!stop)
@@ -166,11 +167,18 @@ TEST_F(DurableRun, ALeftoverSwappedForALinkLeadsTheCleanUpNowhereElse)
             // Its set was finished, from the leftover itself.
             EXPECT_EQ(read_file(work / "out" / "finished.po"), "left by a killed run") << "run " << run;
             fs::remove(work / "out" / "finished.po");
-            ++removed;
         }
     }
-    // The clean-up is not simply refused: leftovers met as themselves go.
-    EXPECT_GT(removed, 0);
+    // The clean-up is not simply refused: a leftover met as itself, with
+    // nothing swapping it, goes, its set finished from it. (How many go
+    // while the swapping runs depends on how the two threads are scheduled.)
+    if (!fs::exists(fs::symlink_status(left)))
+        leave();
+    run_result r = run_tool("vantrel-disk", {"-o", "out/x.po", "ART"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(left)));
+    EXPECT_EQ(read_file(work / "out" / "finished.po"), "left by a killed run");
+    EXPECT_EQ(tree(work / "other"), others);
 }
 #endif
 
