@@ -280,6 +280,20 @@ bool collect_libraries(const disk_options& options, const std::int64_t* epoch, c
     return ok;
 }
 
+// Replacing one name of a disk that has several would leave the others
+// with the disk as it was: such a disk is refused, and said so.
+bool has_several_names(const platform_file_status& status, const char* disk, console& out)
+{
+    if (status.links <= 1)
+        return false;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "has %llu names (hard links); not changed, as the others would keep the disk as it was",
+                  static_cast<unsigned long long>(status.links));
+    console_note(out, disk, text);
+    return true;
+}
+
 // The largest .po or .hdv file read whole to be added to: one that may hold
 // a DOS 3.3 disk in ProDOS order (50 tracks). A larger one holds a ProDOS
 // volume or nothing, and only its blocks that are read or changed pass
@@ -324,14 +338,8 @@ int add_to_block_file(const char* disk, const char* target, bool replace, const 
     }
     if (size <= largest_read_whole)
         return done(-1);
-    if (status.links > 1) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "has %llu names (hard links); not changed, as the others would keep the disk as it was",
-                      static_cast<unsigned long long>(status.links));
-        console_note(out, disk, text);
+    if (has_several_names(status, disk, out))
         return done(1);
-    }
     if (size % prodos_block_size != 0) {
         console_note(out, disk, "not a whole number of 512-byte blocks");
         return done(1);
@@ -384,16 +392,8 @@ int add_to_disk_file(const char* disk, const char* target, bool replace, const d
         console_note(out, disk, "not a regular file");
         return 1;
     }
-    // Replacing one name of a disk that has several would leave the others
-    // with the disk as it was.
-    if (image.status.links > 1) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "has %llu names (hard links); not changed, as the others would keep the disk as it was",
-                      static_cast<unsigned long long>(image.status.links));
-        console_note(out, disk, text);
+    if (has_several_names(image.status, disk, out))
         return 1;
-    }
     std::vector<unsigned char>& file = image.bytes;
     const disk_add_result added = add_to_disk_image(file, disk, replace, libraries, out, choices);
     if (added == disk_add_result::refused)
