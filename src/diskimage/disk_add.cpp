@@ -187,31 +187,32 @@ disk_add_result add_to_disk_image(std::vector<unsigned char>& file, const char* 
 }
 
 file_blocks::file_blocks(int fd, std::uint32_t count)
-    : fd_(fd), count_(count), slot_of_(count, 0), read_(count, false), changed_(count, false)
+    : fd_(fd), count_(count), room_(count, nullptr), changed_(count, false)
 {
 }
 
 unsigned char* file_blocks::slot(std::uint32_t n)
 {
-    if (slot_of_[n] == 0) {
+    if (room_[n] == nullptr) {
         if (slots_ % chunk_blocks == 0)
             chunks_.push_back(std::make_unique<unsigned char[]>(std::size_t{chunk_blocks} * prodos_block_size));
-        slot_of_[n] = ++slots_;
+        room_[n] = chunks_.back().get() + std::size_t{slots_ % chunk_blocks} * prodos_block_size;
+        ++slots_;
     }
-    const std::uint32_t s = slot_of_[n] - 1;
-    return chunks_[s / chunk_blocks].get() + std::size_t{s % chunk_blocks} * prodos_block_size;
+    return room_[n];
 }
 
+// Called for every bit of the bit map and every pointer of an index block:
+// a block read before costs one look.
 const unsigned char* file_blocks::block(std::uint32_t n)
 {
+    if (room_[n] != nullptr)
+        return room_[n];
     unsigned char* bytes = slot(n);
-    if (!read_[n]) {
-        read_[n] = true;
-        if (platform_read_all_at(fd_, bytes, prodos_block_size, std::uint64_t{n} * prodos_block_size) != 0) {
-            if (error_number == 0)
-                error_number = errno;
-            std::memset(bytes, 0, prodos_block_size);
-        }
+    if (platform_read_all_at(fd_, bytes, prodos_block_size, std::uint64_t{n} * prodos_block_size) != 0) {
+        if (error_number == 0)
+            error_number = errno;
+        std::memset(bytes, 0, prodos_block_size);
     }
     return bytes;
 }
@@ -226,7 +227,6 @@ unsigned char* file_blocks::change(std::uint32_t n)
 unsigned char* file_blocks::overwrite(std::uint32_t n)
 {
     unsigned char* bytes = slot(n);
-    read_[n] = true;
     changed_[n] = true;
     std::memset(bytes, 0, prodos_block_size);
     return bytes;
@@ -238,8 +238,7 @@ std::vector<platform_file_piece> file_blocks::changed() const
     for (std::uint32_t n = 0; n < count_; ++n) {
         if (!changed_[n])
             continue;
-        const std::uint32_t s = slot_of_[n] - 1;
-        const unsigned char* bytes = chunks_[s / chunk_blocks].get() + std::size_t{s % chunk_blocks} * prodos_block_size;
+        const unsigned char* bytes = room_[n];
         const std::uint64_t offset = std::uint64_t{n} * prodos_block_size;
         if (!pieces.empty() && pieces.back().offset + pieces.back().size == offset &&
             pieces.back().data + pieces.back().size == bytes)

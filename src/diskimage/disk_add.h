@@ -67,8 +67,7 @@ private:
     unsigned char* slot(std::uint32_t n); // its room, taken the first time
     int fd_;
     std::uint32_t count_;
-    std::vector<std::uint32_t> slot_of_; // 0: not reached; else 1 + its slot
-    std::vector<bool> read_;             // its bytes are the file's (or overwritten)
+    std::vector<unsigned char*> room_; // null: not reached; else its bytes, the file's or overwritten
     std::vector<bool> changed_;
     std::vector<std::unique_ptr<unsigned char[]>> chunks_;
     std::uint32_t slots_ = 0;

@@ -136,28 +136,34 @@ bool walker::claim_fork(std::uint8_t storage, std::uint32_t key, std::uint32_t w
     case prodos_storage_sapling:
         if (!take(key, "index block"))
             return false;
-        for (std::uint32_t n = 0; n < pointers_per_index; ++n) {
-            const std::uint32_t data = pointer(block(key), n);
-            if (data != 0 && !take(data, "data block"))
-                return false;
-        }
-        return true;
-    case prodos_storage_tree:
-        if (!take(key, "master index block"))
-            return false;
-        for (std::uint32_t i = 0; i < master_index_pointers; ++i) {
-            const std::uint32_t index = pointer(block(key), i);
-            if (index == 0)
-                continue;
-            if (!take(index, "index block"))
-                return false;
+        {
+            const unsigned char* pointers = block(key);
             for (std::uint32_t n = 0; n < pointers_per_index; ++n) {
-                const std::uint32_t data = pointer(block(index), n);
+                const std::uint32_t data = pointer(pointers, n);
                 if (data != 0 && !take(data, "data block"))
                     return false;
             }
         }
         return true;
+    case prodos_storage_tree: {
+        if (!take(key, "master index block"))
+            return false;
+        const unsigned char* master = block(key);
+        for (std::uint32_t i = 0; i < master_index_pointers; ++i) {
+            const std::uint32_t index = pointer(master, i);
+            if (index == 0)
+                continue;
+            if (!take(index, "index block"))
+                return false;
+            const unsigned char* pointers = block(index);
+            for (std::uint32_t n = 0; n < pointers_per_index; ++n) {
+                const std::uint32_t data = pointer(pointers, n);
+                if (data != 0 && !take(data, "data block"))
+                    return false;
+            }
+        }
+        return true;
+    }
     default:
         return fail(path, "unknown storage type " + hex(storage));
     }
@@ -302,14 +308,8 @@ bool walker::read_directory(std::uint32_t key, const std::string& path, int dept
     return true;
 }
 
-// Whether the bit map at bit_map_pointer marks block free; the bit map's
-// blocks are within the volume.
-bool bit_is_free(prodos_blocks& blocks, std::uint32_t bit_map_pointer, std::uint32_t block)
-{
-    const unsigned char* map = blocks.block(bit_map_pointer + block / bits_per_block);
-    return (map[block % bits_per_block / 8] & (0x80u >> (block % 8))) != 0;
-}
-
+// Whether the bit map at bit_map_pointer marks block free; false past the
+// image's end.
 bool bit_is_free(std::span<const unsigned char> blocks, std::uint32_t bit_map_pointer, std::uint32_t block)
 {
     const std::size_t at = static_cast<std::size_t>(bit_map_pointer) * prodos_block_size + block / 8;
@@ -406,8 +406,11 @@ int prodos_read_volume(prodos_blocks& blocks, prodos_volume_view& volume, std::s
                           &volume.free_entries))
         return -1;
 
+    const unsigned char* map = nullptr;
     for (std::uint32_t b = 0; b < volume.total_blocks; ++b) {
-        const bool free = bit_is_free(blocks, volume.bit_map_pointer, b);
+        if (b % bits_per_block == 0)
+            map = blocks.block(volume.bit_map_pointer + b / bits_per_block);
+        const bool free = (map[b % bits_per_block / 8] & (0x80u >> (b % 8))) != 0;
         if (free && w.owner[b] != 0) {
             reason = "block " + std::to_string(b) + " of " + w.owners[w.owner[b] - 1] +
                      " is marked free in the bit map";

@@ -250,10 +250,13 @@ int prodos_add_directories(prodos_blocks& blocks, const prodos_volume_view& volu
         blocks.overwrite(b);
         a.mark(b, true);
     }
-    for (std::uint32_t b = 0; b < volume.total_blocks; ++b)
-        if ((blocks.block(volume.bit_map_pointer + b / bits_per_block)[b % bits_per_block / 8] & (0x80u >> (b % 8))) !=
-            0)
+    const unsigned char* map = nullptr;
+    for (std::uint32_t b = 0; b < volume.total_blocks; ++b) {
+        if (b % bits_per_block == 0)
+            map = blocks.block(volume.bit_map_pointer + b / bits_per_block);
+        if ((map[b % bits_per_block / 8] & (0x80u >> (b % 8))) != 0)
             a.free.push_back(static_cast<std::uint16_t>(b));
+    }
 
     // The unused entries of the volume directory, in chain order.
     std::vector<std::pair<std::uint32_t, int>> slots;
