@@ -344,20 +344,27 @@ int add_to_block_file(const char* disk, const char* target, bool replace, const 
         console_note(out, disk, "not a whole number of 512-byte blocks");
         return done(1);
     }
+    // The copy of the disk is made while its volume is read and the
+    // libraries are added; a failure to make it is told once they are.
+    platform_rewrite rewrite;
+    platform_begin_rewrite(target, fd, static_cast<unsigned long long>(size), status, rewrite);
+    auto abandon = [&](int result) {
+        platform_abandon_rewrite(rewrite);
+        return done(result);
+    };
     file_blocks blocks(fd, static_cast<std::uint32_t>(size / prodos_block_size));
     const disk_add_result added = add_to_disk_blocks(blocks, disk, replace, libraries, out, choices);
     if (added == disk_add_result::refused)
-        return done(1);
+        return abandon(1);
     // The report goes out before the image is replaced, so that standard
     // output failing leaves the image as it was.
     if (!console_flush(out))
-        return done(1);
+        return abandon(1);
     if (added == disk_add_result::nothing_to_add)
-        return done(0);
+        return abandon(0);
     const std::vector<platform_file_piece> pieces = blocks.changed();
     // fd is closed by the rewrite.
-    if (platform_rewrite_file_keeping(target, fd, static_cast<unsigned long long>(size), pieces.data(),
-                                      pieces.size(), status) != 0) {
+    if (platform_finish_rewrite(rewrite, target, pieces.data(), pieces.size()) != 0) {
         console_report(out, disk, errno);
         return 1;
     }

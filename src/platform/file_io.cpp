@@ -184,8 +184,8 @@ int platform_copy_by_reads(int from, int to, unsigned long long offset, unsigned
         const std::size_t part = size - done < stretch ? static_cast<std::size_t>(size - done) : stretch;
         if (platform_read_all_at(from, buffer, part, offset + done) != 0)
             return -1;
-        // Zeros are left to the file's end, which platform_copy_file sets:
-        // nothing is written for them.
+        // Zeros are left to the file's end, which platform_copy_file sets,
+        // and to platform_give_room: nothing is written for them.
         bool all_zero = true;
         for (std::size_t at = 0; all_zero && at < part; at += sizeof zeros)
             all_zero = std::memcmp(buffer + at, zeros, part - at < sizeof zeros ? part - at : sizeof zeros) == 0;
@@ -196,28 +196,65 @@ int platform_copy_by_reads(int from, int to, unsigned long long offset, unsigned
     return 0;
 }
 
-int platform_rewrite_file_keeping(const char* path, int from, unsigned long long size,
-                                  const platform_file_piece* pieces, std::size_t count,
-                                  const platform_file_status& kept)
+void platform_begin_rewrite(const char* path, int from, unsigned long long size, const platform_file_status& kept,
+                            platform_rewrite& rewrite)
 {
+    rewrite.from = from;
+    rewrite.size = size;
     char directory[platform_path_size];
-    if (directory_of(path, directory) != 0)
-        return -1;
-    platform_remove_dead_temps(directory);
-    platform_temp_file temp;
-    if (platform_create_temp(path, temp) != 0) {
-        const int error_number = errno;
-        platform_close(from);
-        errno = error_number;
-        return -1;
+    if (directory_of(path, directory) != 0) {
+        rewrite.error_number = errno;
+        return;
     }
-    bool written = platform_give_file_status(temp.fd, kept) == 0 && platform_copy_file(from, temp.fd, size) == 0;
+    platform_remove_dead_temps(directory);
+    if (platform_create_temp(path, rewrite.temp) != 0) {
+        rewrite.error_number = errno;
+        return;
+    }
+    rewrite.started = true;
+    if (platform_give_file_status(rewrite.temp.fd, kept) != 0) {
+        rewrite.error_number = errno;
+        return;
+    }
+    platform_begin_copy(from, rewrite.temp.fd, size, rewrite);
+}
+
+int platform_finish_rewrite(platform_rewrite& rewrite, const char* path, const platform_file_piece* pieces,
+                            std::size_t count)
+{
+    bool written = rewrite.error_number == 0;
+    if (platform_end_copy(rewrite, false) != 0 && written) {
+        rewrite.error_number = errno;
+        written = false;
+    }
     for (std::size_t i = 0; written && i < count; ++i)
-        written = platform_write_all_at(temp.fd, pieces[i].data, pieces[i].size, pieces[i].offset) == 0;
+        if (platform_write_all_at(rewrite.temp.fd, pieces[i].data, pieces[i].size, pieces[i].offset) != 0) {
+            rewrite.error_number = errno;
+            written = false;
+        }
+    if (written && platform_give_room(rewrite.temp.fd, rewrite.size) != 0) {
+        rewrite.error_number = errno;
+        written = false;
+    }
     // Closed before anything is renamed onto it: Windows renames over no
     // file that is open.
-    platform_close(from);
-    return put_in_place(temp, path, written);
+    platform_close(rewrite.from);
+    if (!rewrite.started) {
+        errno = rewrite.error_number;
+        return -1;
+    }
+    if (!written)
+        errno = rewrite.error_number;
+    return put_in_place(rewrite.temp, path, written);
+}
+
+void platform_abandon_rewrite(platform_rewrite& rewrite)
+{
+    const int error_number = errno;
+    platform_end_copy(rewrite, true);
+    if (rewrite.started)
+        platform_discard_temp(rewrite.temp);
+    errno = error_number;
 }
 
 int platform_sync_entries_of(const char* path)

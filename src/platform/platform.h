@@ -368,22 +368,55 @@ struct platform_file_piece {
 };
 
 // platform_write_file_keeping for a file that differs from the one open at
-// from (of size bytes) only in pieces: the new file is a copy of from made
-// in the system where it can (platform_copy_file), the pieces written over
-// it where they go, so that only what changes passes through the process.
-// Synced before it is put under path, and the entries of its directory
-// after; on failure nothing is left and path stays as it was. from is
-// closed here, once it is copied, whatever happens.
-int platform_rewrite_file_keeping(const char* path, int from, unsigned long long size,
-                                  const platform_file_piece* pieces, std::size_t count,
-                                  const platform_file_status& kept);
+// from (of size bytes) only in pieces, in two steps so that the copy is made
+// while the caller works out the pieces: platform_begin_rewrite makes the
+// new file beside path, given kept's status, and starts copying from into
+// it (platform_copy_file) alongside the caller; platform_finish_rewrite
+// waits for the copy, writes the pieces over it where they go, gives its
+// zeros their room (platform_give_room), closes from and puts the file
+// under path, synced before and the entries of its
+// directory after, so that only what changes passes through the process. A
+// failure of either step is given by platform_finish_rewrite, with nothing
+// left and path as it was; platform_abandon_rewrite instead stops the copy
+// and removes the new file, from left open. from is read by the copy until
+// one of the two.
+struct platform_rewrite {
+    platform_temp_file temp;
+    void* copy = nullptr;  // the platform's, while the copy runs
+    int copied = 0;        // once the copy has ended: 0, or its errno
+    int error_number = 0;  // of the first failure
+    bool started = false;  // temp is made
+    int from = -1;
+    unsigned long long size = 0;
+};
+void platform_begin_rewrite(const char* path, int from, unsigned long long size, const platform_file_status& kept,
+                            platform_rewrite& rewrite);
+int platform_finish_rewrite(platform_rewrite& rewrite, const char* path, const platform_file_piece* pieces,
+                            std::size_t count);
+void platform_abandon_rewrite(platform_rewrite& rewrite);
+
+// The copy of platform_copy_file made alongside the caller where the
+// platform can (else made here, before this returns): platform_begin_copy
+// records it in rewrite.copy; platform_end_copy finishes it, the caller
+// copying what is left, or with stop has it stop at its next mebibyte, and
+// gives its result, 0 or -1 with errno (ECANCELED when it stopped).
+// Signals reach the caller's thread, never the copy's.
+void platform_begin_copy(int from, int to, unsigned long long size, platform_rewrite& rewrite);
+int platform_end_copy(platform_rewrite& rewrite, bool stop);
 
 // Makes the empty file to a copy of the first size bytes of from (a
 // regular file): where the file system can, as a clone that shares from's
-// blocks, else copied in the kernel; the stretches that hold no data (holes)
-// and zeros read are left unwritten, their space taken as
-// platform_leave_zeros takes it. Neither file's position is used.
+// blocks, else through the process; the stretches that hold no data (holes)
+// and zeros read are left unwritten, to be given their room by
+// platform_give_room once everything else is written. Neither file's
+// position is used.
 int platform_copy_file(int from, int to, unsigned long long size);
+
+// Gives the stretches of the first size bytes of the file that hold no data
+// their space on the disk, as platform_leave_zeros does: done after the
+// file's last write, so that what is written goes where nothing was
+// reserved, as in a new image.
+int platform_give_room(int fd, unsigned long long size);
 
 // The same by reads and writes through the process, a stretch of from at a
 // time: what platform_copy_file falls back on.

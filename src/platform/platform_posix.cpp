@@ -3,6 +3,8 @@
 
 #include "platform/platform_primitives.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <initializer_list>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #ifdef __linux__
@@ -863,46 +867,187 @@ int platform_leave_zeros(int fd, unsigned long long size)
     return lseek(fd, start + static_cast<off_t>(size), SEEK_SET) == -1 ? -1 : 0;
 }
 
-int platform_copy_file(int from, int to, unsigned long long size)
+namespace {
+
+// What holds data of from between begin and end copied to to.
+int copy_data(int from, int to, unsigned long long begin, unsigned long long end)
 {
 #ifdef __linux__
-#ifdef FICLONE
-    struct stat from_status;
-    if (fstat(from, &from_status) == 0 && static_cast<unsigned long long>(from_status.st_size) == size &&
-        ioctl(to, FICLONE, from) == 0)
-        return 0;
-#endif
     // Only the stretches that hold data are read, and of them only what is
     // not zeros is written: a disk's free blocks are mostly zeros, which a
     // copy in the kernel would write and sync all over again, where here
-    // they only take their room (reserve, below).
-    unsigned long long at = 0;
-    while (at < size) {
+    // they only take their room (platform_give_room, after the last write).
+    unsigned long long at = begin;
+    while (at < end) {
         off_t data = lseek(from, static_cast<off_t>(at), SEEK_DATA);
         if (data == -1 && errno == ENXIO)
             break; // nothing but a hole to the end
         if (data == -1)
             data = static_cast<off_t>(at); // no holes told: all of it is data
-        off_t hole = lseek(from, data, SEEK_HOLE);
-        if (hole == -1 || static_cast<unsigned long long>(hole) > size)
-            hole = static_cast<off_t>(size);
-        if (static_cast<unsigned long long>(data) >= size)
+        if (static_cast<unsigned long long>(data) >= end)
             break;
+        off_t hole = lseek(from, data, SEEK_HOLE);
+        if (hole == -1 || static_cast<unsigned long long>(hole) > end)
+            hole = static_cast<off_t>(end);
         if (platform_copy_by_reads(from, to, static_cast<unsigned long long>(data),
                                    static_cast<unsigned long long>(hole - data)) != 0)
             return -1;
         at = static_cast<unsigned long long>(hole);
     }
+    // What was written starts on its way to the disk now, while the copy
+    // goes on, rather than all at the sync before the rename.
+    sync_file_range(to, static_cast<off_t>(begin), static_cast<off_t>(end - begin), SYNC_FILE_RANGE_WRITE);
+    return 0;
 #else
-    if (platform_copy_by_reads(from, to, 0, size) != 0)
-        return -1;
+    return platform_copy_by_reads(from, to, begin, end - begin);
 #endif
+}
+
+// The copy's end set where from's is.
+int end_copy(int to, unsigned long long size)
+{
     int result;
     do {
         result = ftruncate(to, static_cast<off_t>(size));
     } while (result == -1 && errno == EINTR);
-    // The holes of the copy get their blocks, as a new image has them.
-    return result == 0 ? reserve(to, 0, size) : -1;
+    return result;
+}
+
+// Whether the file system made to a clone of from (sharing its blocks).
+bool cloned(int from, int to, unsigned long long size)
+{
+#if defined(__linux__) && defined(FICLONE)
+    struct stat from_status;
+    return fstat(from, &from_status) == 0 && static_cast<unsigned long long>(from_status.st_size) == size &&
+           ioctl(to, FICLONE, from) == 0;
+#else
+    (void)from;
+    (void)to;
+    (void)size;
+    return false;
+#endif
+}
+
+// A copy made alongside the caller. Reading a large file that is in memory
+// goes as fast as a processor copies, so the file is copied a mebibyte at a
+// time by up to three threads of its own and, once the caller comes to
+// wait for it, by the caller too: each takes the next mebibyte left, so
+// that however late a thread starts, no one waits while any is left.
+constexpr unsigned long long copy_piece = 1ULL << 20;
+constexpr int most_helpers = 3;
+constexpr unsigned long long least_for_helpers = 8ULL << 20;
+
+struct copy_job {
+    int from;
+    int to;
+    unsigned long long size;
+    std::atomic<unsigned long long> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> error_number{0}; // the first failure's
+    pthread_t helpers[most_helpers]{};
+    int started = 0;
+};
+
+void copy_pieces(copy_job& job)
+{
+    while (!job.stop.load(std::memory_order_relaxed)) {
+        const unsigned long long begin = job.next.fetch_add(1, std::memory_order_relaxed) * copy_piece;
+        if (begin >= job.size)
+            return;
+        const unsigned long long end = job.size - begin < copy_piece ? job.size : begin + copy_piece;
+        if (copy_data(job.from, job.to, begin, end) != 0) {
+            int none = 0;
+            job.error_number.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+            job.stop.store(true, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
+void* help_copy(void* argument)
+{
+    copy_pieces(*static_cast<copy_job*>(argument));
+    return nullptr;
+}
+
+} // namespace
+
+int platform_give_room(int fd, unsigned long long size)
+{
+    unsigned long long at = 0;
+    while (at < size) {
+        const off_t hole = lseek(fd, static_cast<off_t>(at), SEEK_HOLE);
+        if (hole == -1)
+            return -1;
+        if (static_cast<unsigned long long>(hole) >= size)
+            break;
+        off_t data = lseek(fd, hole, SEEK_DATA);
+        if (data == -1 && errno != ENXIO)
+            return -1;
+        const unsigned long long end =
+            data == -1 || static_cast<unsigned long long>(data) > size ? size : static_cast<unsigned long long>(data);
+        if (reserve(fd, static_cast<unsigned long long>(hole), end - static_cast<unsigned long long>(hole)) != 0)
+            return -1;
+        at = end;
+    }
+    return 0;
+}
+
+int platform_copy_file(int from, int to, unsigned long long size)
+{
+    if (cloned(from, to, size))
+        return 0;
+    return copy_data(from, to, 0, size) == 0 ? end_copy(to, size) : -1;
+}
+
+void platform_begin_copy(int from, int to, unsigned long long size, platform_rewrite& rewrite)
+{
+    if (cloned(from, to, size))
+        return;
+    auto* job = new (std::nothrow) copy_job{from, to, size};
+    if (job == nullptr) {
+        rewrite.copied = platform_copy_file(from, to, size) == 0 ? 0 : errno != 0 ? errno : EIO;
+        return;
+    }
+    rewrite.copy = job;
+    if (size < least_for_helpers)
+        return; // copied by the caller as it waits
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const int helpers = processors <= 1 ? 0 : processors - 1 < most_helpers ? static_cast<int>(processors - 1)
+                                                                           : most_helpers;
+    // The threads start with every signal blocked, so that a signal meets
+    // the caller's thread and its masks, as with no thread.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    while (job->started < helpers && pthread_create(&job->helpers[job->started], nullptr, help_copy, job) == 0)
+        ++job->started;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+int platform_end_copy(platform_rewrite& rewrite, bool stop)
+{
+    if (rewrite.copy != nullptr) {
+        auto* job = static_cast<copy_job*>(rewrite.copy);
+        if (stop)
+            job->stop.store(true, std::memory_order_relaxed);
+        else
+            copy_pieces(*job);
+        for (int i = 0; i < job->started; ++i)
+            pthread_join(job->helpers[i], nullptr);
+        const int error_number = job->error_number.load();
+        rewrite.copied = error_number != 0 ? error_number : stop ? ECANCELED : 0;
+        if (rewrite.copied == 0 && end_copy(job->to, job->size) != 0)
+            rewrite.copied = errno != 0 ? errno : EIO;
+        delete job;
+        rewrite.copy = nullptr;
+    }
+    if (rewrite.copied != 0) {
+        errno = rewrite.copied;
+        return -1;
+    }
+    return 0;
 }
 
 int platform_close(int fd)

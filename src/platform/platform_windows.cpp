@@ -315,6 +315,27 @@ int platform_copy_file(int from, int to, unsigned long long size)
     return 0;
 }
 
+// SetEndOfFile has given the whole file its room already.
+int platform_give_room(int, unsigned long long)
+{
+    return 0;
+}
+
+// The copy is made here and now: the caller waits for it.
+void platform_begin_copy(int from, int to, unsigned long long size, platform_rewrite& rewrite)
+{
+    rewrite.copied = platform_copy_file(from, to, size) == 0 ? 0 : errno != 0 ? errno : EIO;
+}
+
+int platform_end_copy(platform_rewrite& rewrite, bool)
+{
+    if (rewrite.copied != 0) {
+        errno = rewrite.copied;
+        return -1;
+    }
+    return 0;
+}
+
 // Text for a console, in pieces that each fit the wide buffer: UTF-8 gives
 // at most one UTF-16 unit a byte, and no piece ends inside a character.
 static int write_console(HANDLE handle, const char* text, std::size_t size)

@@ -519,6 +519,53 @@ TEST_F(DiskAddRun, RefusalsLeaveTheDiskAsItWas)
     }
 }
 
+// A disk large enough to be read block by block, and copied by several
+// threads once it is to be changed: refused, it is left as it was, the
+// copy begun meanwhile stopped and removed; on a file system with room for
+// half a copy, the copy fails, reported with the system's reason, the disk
+// as it was and nothing beside it.
+TEST_F(DiskAddRun, ALargeDiskRefusedOrMetByAFullFileSystemIsLeftAsItWas)
+{
+    put_library("BIRDS", graphics(20, 3), names(bird_names));
+    put_library("MORE", graphics(40, 5), names({"FIVE"}));
+    ASSERT_EQ(disk({"-s", "32m", "-o", "DISK.po", "BIRDS"}).status, 0);
+    // Its free blocks hold what earlier files left there, as on a disk in
+    // use for years: the copy has 31 MiB to write.
+    bytes image = read_file(work / "DISK.po");
+    ASSERT_EQ(image.size(), 33553920u);
+    for (std::size_t at = 2000 * 512; at < image.size(); ++at)
+        image[at] = static_cast<char>(0xA5 ^ (at >> 9));
+    put("DISK.po", image);
+    inputs["DISK.po"] = image;
+
+    run_result r = disk({"--add-to", "DISK.po", "BIRDS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, console("vantrel-disk: DISK.po: BIRDS is already on the volume (--replace replaces it)\n"));
+    EXPECT_TRUE(files() == inputs);
+
+    const fs::path small = small_disk();
+    if (small.empty())
+        GTEST_SKIP() << "no small disk: mount an empty 48 MiB file system at $VANTREL_TEST_SMALL_DISKS/"
+                        "DiskAddRun.ALargeDiskRefusedOrMetByAFullFileSystemIsLeftAsItWas";
+    for (const auto& entry : fs::directory_iterator(small))
+        fs::remove_all(entry.path());
+    for (const auto& [name, content] : inputs)
+        write_file(small / name, content);
+    run_limits limits;
+    limits.environment = {epoch};
+    const run_result full = run_program("vantrel-disk", small, base, {"--add-to", "DISK.po", "MORE"}, limits);
+    // What goes out before the disk is written is a run's that has room.
+    const run_result roomy = disk({"--add-to", "DISK.po", "MORE"});
+    ASSERT_EQ(roomy.status, 0);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out, roomy.out);
+    EXPECT_EQ(full.err, console("vantrel-disk: DISK.po: " + std::string(std::strerror(ENOSPC)) + "\n"));
+    EXPECT_TRUE(tree(small) == inputs);
+    for (const auto& entry : fs::directory_iterator(small))
+        fs::remove_all(entry.path());
+}
+
 TEST_F(DiskAddRun, UsageErrors)
 {
     put_library("BIRDS", graphics(20, 3), names(bird_names));

@@ -66,7 +66,9 @@ bool limits_supported(const run_limits& limits);
 // the directory named by the environment variable VANTREL_TEST_SMALL_DISKS
 // (a POSIX path, also under Wine), the folder named after the test
 // ("DiskRun.FullDiskWhenWritingTheImage"), each its own file system, so that
-// tests running at once never share one. Empty when there is none.
+// tests running at once never share one (for a test that copies a 32m disk,
+// one of 48 MiB: room for the disk and half a copy). Empty when there is
+// none.
 fs::path small_disk();
 
 // Why a test that needs small_disk() is skipped without it.
