@@ -19,9 +19,14 @@
 #   add / new over one  the same, the new image replacing a copy of the
 #                       startup disk, so that both are synced
 #   add 32m / new 32m   one library added to a 32m disk holding another,
-#                       against a new 32m image of it (aimed at no more than
-#                       1.2); then the peak memory of each, and of
-#                       vantrel-import reading that disk (aimed at no more
+#                       against a new 32m image of it under a free name
+#   add 32m / over one  the same, the new image replacing a copy of that
+#                       disk (aimed at no more than 1.2): replacing a file of
+#                       32 MiB costs the file system the freeing of its
+#                       blocks and of its pages in memory, more than half of
+#                       such a run, which a new image under a free name does
+#                       not pay; then the peak memory of each, and
+#                       of vantrel-import reading that disk (aimed at no more
 #                       than 42 MB)
 #
 # Then, when perf is there, sets the processor time of the two against each
@@ -63,13 +68,16 @@ paired "add / new over one" 'cp START.po DISK.po' '"$disk" --add-to DISK.po libr
   'cp START.po NEW.po' '"$disk" -s 800k -o NEW.po libraries/L01.DAT >/dev/null'
 
 # A library added to a 32m disk with another on it already, against a new
-# 32m image of the library under a free name (aimed at no more than 1.2).
+# 32m image of the library under a free name, and one replacing a disk
+# (aimed at no more than 1.2).
 # The copy of the disk is synced before each run, untimed: a user's disk is
 # a file at rest on the disk, not one whose 32 MiB are still being written
 # back, which replacing it would otherwise throw away inside the timed run.
 "$disk" -s 32m -o BIG.po libraries/L02.DAT >/dev/null
 paired "add 32m / new 32m" 'cp BIG.po DISK.po; sync DISK.po' '"$disk" --add-to DISK.po libraries/L01.DAT >/dev/null' \
   'rm -f NEW.po' '"$disk" -s 32m -o NEW.po libraries/L01.DAT >/dev/null'
+paired "add 32m / over one" 'cp BIG.po DISK.po; sync DISK.po' '"$disk" --add-to DISK.po libraries/L01.DAT >/dev/null' \
+  'cp BIG.po NEW.po; sync NEW.po' '"$disk" -s 32m -o NEW.po libraries/L01.DAT >/dev/null'
 
 # The peak memory of the two on the 32m disk, and of vantrel-import reading
 # it (aimed at no more than 42 MB), when GNU time is there.

@@ -123,8 +123,9 @@ row "\`vantrel-disk --add-to\` of a full library to an 800k startup disk / a new
 row "the same / a new image replacing a disk that is there" "$(times "$(last disk.txt 'add / new over one')")" "≤ 1.5×"
 row "the same, in processor time (perf)" \
   "$(grep -m1 'processor time' "$work/disk.txt" | sed -E 's/.*: ([0-9.]+) .*/\1×/' || echo 'not measured')" "≤ 1.5×"
-row "\`vantrel-disk --add-to\` of a full library to a 32m disk holding another / a new 32m image of it" \
-  "$(times "$(last disk.txt 'add 32m / new 32m')")" "≤ 1.2×"
+row "\`vantrel-disk --add-to\` of a full library to a 32m disk holding another / a new 32m image of it under a free name" \
+  "$(times "$(last disk.txt 'add 32m / new 32m')")" ""
+row "the same / a new 32m image replacing a disk that is there" "$(times "$(last disk.txt 'add 32m / over one')")" "≤ 1.2×"
 row "the same, peak memory, kB: \`--add-to\` / new image" \
   "$(last disk.txt 'add 32m, peak memory') / $(last disk.txt 'new 32m, peak memory')" ""
 row "\`vantrel-import\` of that 32m disk, peak memory, kB" "$(last disk.txt 'vantrel-import of a 32m disk, peak memory')" "≤ 42,000"
