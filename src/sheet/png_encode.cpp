@@ -33,7 +33,10 @@ constexpr std::size_t png_head_size = sizeof png_signature + chunk_overhead + ih
 // - Rows of at most tiny_rows bytes (a MiniPix file's picture) are deflated
 //   at levels 9 and 12, and the smaller stream kept: the near-optimal parse
 //   of the deep level wins on clip art, the lazy one by a few bytes on noise,
-//   and both together take a fraction of a millisecond.
+//   and both together take a fraction of a millisecond. Rows of noise go to
+//   zlib too, at the settings below, and its stream is kept when it is
+//   smaller still: a MiniPix file's picture of a random graphic is a byte or
+//   two smaller so about half the time, which optipng finds.
 // - Rows of at most small_rows bytes (a page) at level 8: the first level
 //   that comes under optipng's size for a page of clip art. A page picture
 //   of noise (told so by its caller: a small contact sheet keeps level 8)
@@ -54,12 +57,13 @@ struct deflate_policy {
     int noise_level;    // for rows of noise
     int deeper;         // 0, or a level deflated at too, the smaller stream kept
     bool zlib_on_noise; // a page picture's rows of noise by zlib, at its settings below, instead
+    bool zlib_too;      // rows of noise by zlib too, the smallest stream kept
 };
 constexpr std::size_t tiny_rows = 4096;
 constexpr std::size_t small_rows = 32768;
-constexpr deflate_policy tiny_policy = {9, 9, 12, false};
-constexpr deflate_policy small_policy = {8, 8, 0, true};
-constexpr deflate_policy large_policy = {9, 4, 0, false};
+constexpr deflate_policy tiny_policy = {9, 9, 12, false, true};
+constexpr deflate_policy small_policy = {8, 8, 0, true, false};
+constexpr deflate_policy large_policy = {9, 4, 0, false, false};
 
 // zlib's settings for a page of noise. Z_FILTERED takes no match shorter
 // than six bytes: the short matches noise has by chance cost more than the
@@ -531,22 +535,27 @@ int encode_png(png_encoder& encoder, const grey_picture& picture, png_file& file
 
     unsigned char* compressed = begin_chunk(chunk, 0, "IDAT");
     long long idat_size = deflate_rows(encoder, by, encoder.rows, rows_size, compressed, idat_room);
-    if (idat_size > 0 && policy.deeper != 0) {
-        // Deeper, into room for no more than the first stream: one that does
-        // not fit is no smaller.
-        const std::size_t deeper_room = static_cast<std::size_t>(idat_size);
-        const long long deeper_size =
-            !ensure_room(encoder.spare, encoder.spare_room, deeper_room)
+    // Another way, into room for no more than the stream so far: one that
+    // does not fit is no smaller.
+    auto keep_if_smaller = [&](deflater other) {
+        if (idat_size <= 0)
+            return;
+        const std::size_t other_room = static_cast<std::size_t>(idat_size);
+        const long long other_size =
+            !ensure_room(encoder.spare, encoder.spare_room, other_room)
                 ? -1
-                : deflate_rows(encoder, deflater{false, policy.deeper}, encoder.rows, rows_size, encoder.spare,
-                               deeper_room);
-        if (deeper_size > 0) {
-            std::memcpy(compressed, encoder.spare, static_cast<std::size_t>(deeper_size));
-            idat_size = deeper_size;
-        } else if (deeper_size < 0) {
+                : deflate_rows(encoder, other, encoder.rows, rows_size, encoder.spare, other_room);
+        if (other_size > 0) {
+            std::memcpy(compressed, encoder.spare, static_cast<std::size_t>(other_size));
+            idat_size = other_size;
+        } else if (other_size < 0) {
             idat_size = -1;
         }
-    }
+    };
+    if (policy.deeper != 0)
+        keep_if_smaller(deflater{false, policy.deeper});
+    if (noise && policy.zlib_too)
+        keep_if_smaller(deflater{true, 0});
     if (idat_size <= 0) {
         errno = ENOMEM;
         return -1;

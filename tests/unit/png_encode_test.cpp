@@ -378,4 +378,25 @@ TEST(PngEncode, APagePicturesZlibStreamHasItsHeaderAndChecksumAndIsSmallerOfNois
     release_png_encoder(encoder);
 }
 
+TEST(PngEncode, AMiniPixFilesPictureOfNoiseIsNoLargerThanZlibsBest)
+{
+    // A MiniPix file's picture as vantrel-png draws one (its 88 x 52 pixels
+    // at twice their size) of random graphics, twelve of them: the stream is
+    // never larger than the smallest zlib makes of the rows at its usual
+    // settings, which is what optipng would make of it.
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const std::vector<unsigned char> bits = noise(88, 52, false, seed * 2654435761u);
+        std::vector<unsigned char> pixels(176 * 104);
+        for (int y = 0; y < 104; ++y)
+            for (int x = 0; x < 176; ++x)
+                pixels[static_cast<std::size_t>(y * 176 + x)] = bits[static_cast<std::size_t>(y / 2 * 88 + x / 2)];
+        png_encoder encoder;
+        const grey_picture picture{176, 104, pixels.data()};
+        const std::vector<unsigned char> stream = zlib_stream_of(encoded(encoder, picture));
+        release_png_encoder(encoder);
+        ASSERT_GT(stream.size(), 6u) << seed;
+        EXPECT_LE(stream.size(), smallest_zlib_stream(packed_rows(pixels, 176, 104))) << seed;
+    }
+}
+
 } // namespace
