@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #ifdef __linux__
@@ -930,9 +931,10 @@ bool cloned(int from, int to, unsigned long long size)
 
 // A copy made alongside the caller. Reading a large file that is in memory
 // goes as fast as a processor copies, so the file is copied a mebibyte at a
-// time by up to three threads of its own and, once the caller comes to
-// wait for it, by the caller too: each takes the next mebibyte left, so
-// that however late a thread starts, no one waits while any is left.
+// time by up to three threads of its own, on the processors other than the
+// caller's, and, once the caller comes to wait for it, by the caller too:
+// each takes the next mebibyte left, so that however late a thread starts,
+// no one waits while any is left.
 constexpr unsigned long long copy_piece = 1ULL << 20;
 constexpr int most_helpers = 3;
 constexpr unsigned long long least_for_helpers = 8ULL << 20;
@@ -1012,18 +1014,33 @@ void platform_begin_copy(int from, int to, unsigned long long size, platform_rew
     rewrite.copy = job;
     if (size < least_for_helpers)
         return; // copied by the caller as it waits
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    const int helpers = processors <= 1 ? 0 : processors - 1 < most_helpers ? static_cast<int>(processors - 1)
-                                                                           : most_helpers;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return;
+    int helpers = 0;
+#ifdef __linux__
+    // The helpers run on the processors this process may use other than the
+    // caller's: a new thread that starts on the caller's processor can hold
+    // the caller off it for a whole tick of the scheduler.
+    cpu_set_t processors;
+    const int here = sched_getcpu();
+    if (here >= 0 && sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_ISSET(here, &processors)) {
+        CPU_CLR(here, &processors);
+        const int others = CPU_COUNT(&processors);
+        if (others > 0 && pthread_attr_setaffinity_np(&attributes, sizeof processors, &processors) == 0)
+            helpers = others < most_helpers ? others : most_helpers;
+    }
+#endif
     // The threads start with every signal blocked, so that a signal meets
     // the caller's thread and its masks, as with no thread.
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    while (job->started < helpers && pthread_create(&job->helpers[job->started], nullptr, help_copy, job) == 0)
+    while (job->started < helpers && pthread_create(&job->helpers[job->started], &attributes, help_copy, job) == 0)
         ++job->started;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_attr_destroy(&attributes);
 }
 
 int platform_end_copy(platform_rewrite& rewrite, bool stop)
