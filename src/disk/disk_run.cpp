@@ -300,46 +300,20 @@ bool has_several_names(const platform_file_status& status, const char* disk, con
 // through memory.
 constexpr long long largest_read_whole = 50LL * 16 * 256;
 
-// --add-to on a ProDOS-order file at target larger than that: its volume
-// read a block at a time as it is walked, the blocks that change kept, the
-// report out, and the disk written as a copy of itself (made in the system)
+// --add-to on a ProDOS-order file at target larger than that, open at fd
+// (closed here) with status and size as it was opened: its volume read a
+// block at a time as it is walked, the blocks that change kept, the report
+// out, and the disk written as a copy of itself (made as the volume is read)
 // with those blocks written over it, keeping the permission bits and owner
-// it had. Gives the exit status, or -1 when the file is one to read whole.
-int add_to_block_file(const char* disk, const char* target, bool replace, const disk_file_choices& choices,
+// it had. Gives the exit status.
+int add_to_block_file(const char* disk, const char* target, int fd, const platform_file_status& status,
+                      long long size, bool replace, const disk_file_choices& choices,
                       const std::vector<disk_library>& libraries, console& out)
 {
-    if (platform_check_directory(target) == 0) {
-        console_note(out, disk, "not a regular file");
-        return 1;
-    }
-    bool regular = false;
-    const int fd = platform_open_input(target, &regular);
-    if (fd == -1) {
-        console_report(out, disk, errno);
-        return 1;
-    }
-    auto done = [fd](int status) {
+    auto done = [fd](int result) {
         platform_close(fd);
-        return status;
+        return result;
     };
-    if (!regular) {
-        console_note(out, disk, "not a regular file");
-        return done(1);
-    }
-    platform_file_status status;
-    const long long size = platform_file_size(fd);
-    if (platform_file_status_of(fd, status) != 0 || size < 0) {
-        console_report(out, disk, errno);
-        return done(1);
-    }
-    if (size > input_size_limit) {
-        console_note(out, disk, "larger than any ProDOS disk image");
-        return done(1);
-    }
-    if (size <= largest_read_whole)
-        return done(-1);
-    if (has_several_names(status, disk, out))
-        return done(1);
     if (size % prodos_block_size != 0) {
         console_note(out, disk, "not a whole number of 512-byte blocks");
         return done(1);
@@ -371,22 +345,27 @@ int add_to_block_file(const char* disk, const char* target, bool replace, const 
     return 0;
 }
 
-// --add-to on the file at target, which disk names: the disk read whole,
-// the libraries added in memory, the report out and the disk written whole,
-// with the permission bits and owner it had; gives the exit status.
+// --add-to on the file at target, which disk names: a ProDOS-order disk
+// larger than largest_read_whole added to block by block, any other read
+// whole, the libraries added in memory, the report out and the disk written
+// whole, with the permission bits and owner it had; gives the exit status.
 int add_to_disk_file(const char* disk, const char* target, bool replace, const disk_file_choices& choices,
                      const std::vector<disk_library>& libraries, console& out)
 {
     prodos_container container = prodos_container::blocks;
     prodos_container_of(disk, container);
-    if (container == prodos_container::blocks) {
-        const int status = add_to_block_file(disk, target, replace, choices, libraries, out);
-        if (status != -1)
-            return status;
-    }
     input_identities read;
     input_file image;
-    const input_status status = open_input(target, read, image);
+    int fd = -1;
+    long long size = 0;
+    const input_status status =
+        open_input_or_keep(target, container == prodos_container::blocks ? largest_read_whole : input_size_limit,
+                           read, image, fd, size);
+    auto done = [fd](int result) {
+        if (fd != -1)
+            platform_close(fd);
+        return result;
+    };
     if (status.failure == input_failure::too_large) {
         console_note(out, disk, "larger than any ProDOS disk image");
         return 1;
@@ -400,7 +379,9 @@ int add_to_disk_file(const char* disk, const char* target, bool replace, const d
         return 1;
     }
     if (has_several_names(image.status, disk, out))
-        return 1;
+        return done(1);
+    if (fd != -1)
+        return add_to_block_file(disk, target, fd, image.status, size, replace, choices, libraries, out);
     std::vector<unsigned char>& file = image.bytes;
     const disk_add_result added = add_to_disk_image(file, disk, replace, libraries, out, choices);
     if (added == disk_add_result::refused)

@@ -62,8 +62,11 @@ input_status read_input_whole(int fd, std::vector<unsigned char>& bytes)
     }
 }
 
-input_status open_input(const char* name, input_identities& inputs, input_file& file)
+input_status open_input_or_keep(const char* name, long long read_whole_limit, input_identities& inputs,
+                                input_file& file, int& kept, long long& size)
 {
+    kept = -1;
+    size = 0;
     file.bytes.clear();
     if (platform_check_directory(name) == 0) {
         file.kind = input_kind::directory;
@@ -81,16 +84,36 @@ input_status open_input(const char* name, input_identities& inputs, input_file& 
         return {};
     }
     inputs.remember(fd);
-    const input_status read = platform_file_status_of(fd, file.status) != 0
-                                  ? input_status{input_failure::system, errno}
-                                  : read_input_whole(fd, file.bytes);
+    const auto kind_by_name = [&] {
+        return prodos_container_of(name, file.container) ? input_kind::disk_image : input_kind::other;
+    };
+    if (platform_file_status_of(fd, file.status) != 0 || (size = platform_file_size(fd)) < 0) {
+        const input_status failed{input_failure::system, errno};
+        platform_close(fd);
+        file.kind = kind_by_name();
+        return failed;
+    }
+    if (size > read_whole_limit && size <= input_size_limit) {
+        kept = fd;
+        file.kind = kind_by_name();
+        return {};
+    }
+    const input_status read = read_input_whole(fd, file.bytes);
     platform_close(fd);
     if (read.failure != input_failure::none) {
-        file.kind = prodos_container_of(name, file.container) ? input_kind::disk_image : input_kind::other;
+        file.kind = kind_by_name();
         return read;
     }
+    size = static_cast<long long>(file.bytes.size());
     file.kind = recognise_input(name, file.bytes, file.container);
     return {};
+}
+
+input_status open_input(const char* name, input_identities& inputs, input_file& file)
+{
+    int fd;
+    long long size;
+    return open_input_or_keep(name, input_size_limit, inputs, file, fd, size);
 }
 
 input_status open_input_path(const char* name, input_identities& inputs, input_file& file, std::size_t& image_length,

@@ -132,6 +132,15 @@ input_kind recognise_input(const char* name, std::vector<unsigned char>& bytes, 
 // image by its suffix, else other).
 input_status open_input(const char* name, input_identities& inputs, input_file& file);
 
+// Opens name as open_input does, but leaves a regular file of more than
+// read_whole_limit bytes (and no more than input_size_limit) unread and open
+// for the caller to read as it needs: fd is its descriptor, the caller's to
+// close, size its size, and its kind is told from its name alone (a disk
+// image by its suffix, else other). Otherwise fd is -1 and nothing stays
+// open.
+input_status open_input_or_keep(const char* name, long long read_whole_limit, input_identities& inputs,
+                                input_file& file, int& fd, long long& size);
+
 // Opens name as open_input does; when nothing stands at name and it is a
 // path into a disk image as the programs show one, IMAGE:/VOLUME/DIR (the
 // first ':/' at which a disk image stands), opens IMAGE instead, with

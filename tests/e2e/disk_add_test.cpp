@@ -566,6 +566,60 @@ TEST_F(DiskAddRun, ALargeDiskRefusedOrMetByAFullFileSystemIsLeftAsItWas)
         fs::remove_all(entry.path());
 }
 
+// The disk is opened as every input is, whether it is then read whole or
+// block by block: what is no regular file, a FIFO among them (opened
+// without waiting for a writer), one too large for any disk image, and a
+// large ProDOS-order one of part of a block over, each refused with
+// nothing changed.
+TEST_F(DiskAddRun, WhatIsNoDiskToAddToIsRefusedAsItIsOpened)
+{
+    struct refusal {
+        const char* what;
+        const char* disk;
+        std::function<void(const fs::path&)> make;
+        const char* err;
+    };
+    const std::vector<refusal> cases = {
+        {"a directory", "DISK.po", [](const fs::path& at) { fs::create_directory(at); }, "not a regular file"},
+#ifndef _WIN32
+        {"a FIFO", "DISK.po", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); },
+         "not a regular file"},
+#endif
+        {"a ProDOS-order disk too large", "DISK.hdv", [](const fs::path& at) { write_file(at, ""); fs::resize_file(at, (64 << 20) + 512); },
+         "larger than any ProDOS disk image"},
+        {"a DOS-order disk too large", "DISK.dsk", [](const fs::path& at) { write_file(at, ""); fs::resize_file(at, (64 << 20) + 1); },
+         "larger than any ProDOS disk image"},
+        {"a large disk of part of a block over", "DISK.po",
+         [](const fs::path& at) { write_file(at, bytes(300 * 1024 + 100, '\0')); },
+         "not a whole number of 512-byte blocks"},
+    };
+    put_library("BIRDS", graphics(20, 3), names(bird_names));
+    const std::map<std::string, bytes> others = files();
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path at = work / c.disk;
+        c.make(at);
+        const fs::file_type type = fs::symlink_status(at).type();
+        const bool small = type == fs::file_type::regular && fs::file_size(at) < (1 << 20);
+        const bytes content = small ? read_file(at) : bytes();
+        const auto size = type == fs::file_type::regular ? fs::file_size(at) : 0;
+        run_result r = disk({"--add-to", c.disk, "BIRDS"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, console(std::string("vantrel-disk: ") + c.disk + ": " + c.err + "\n"));
+        // The disk as it was (a FIFO is not read here: nothing writes to it).
+        EXPECT_EQ(fs::symlink_status(at).type(), type);
+        if (type == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(at), size);
+        }
+        if (small) {
+            EXPECT_TRUE(read_file(at) == content);
+        }
+        fs::remove_all(at);
+        EXPECT_TRUE(files() == others);
+    }
+}
+
 TEST_F(DiskAddRun, UsageErrors)
 {
     put_library("BIRDS", graphics(20, 3), names(bird_names));
