@@ -3,7 +3,6 @@
 
 #include "platform/platform_primitives.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>

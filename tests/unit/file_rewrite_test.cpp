@@ -95,6 +95,19 @@ std::vector<std::string> names_in(const fs::path& directory)
     return names;
 }
 
+// Opens the file at path and begins its rewrite, as vantrel-disk does;
+// gives the descriptor, or -1 when it cannot be opened.
+int begin_rewrite_of(const fs::path& path, unsigned long long size, platform_rewrite& rewrite)
+{
+    bool regular = false;
+    const int fd = platform_open_input(path.string().c_str(), &regular);
+    platform_file_status status;
+    if (fd == -1 || platform_file_status_of(fd, status) != 0)
+        return -1;
+    platform_begin_rewrite(path.string().c_str(), fd, size, status, rewrite);
+    return fd;
+}
+
 TEST(FileRewrite, TheNewFileHoldsEveryByteOfTheOldAndThePiecesOverThem)
 {
     // Below the size copied by several threads; just above it, its last
@@ -116,13 +129,8 @@ TEST(FileRewrite, TheNewFileHoldsEveryByteOfTheOldAndThePiecesOverThem)
         for (const platform_file_piece& piece : pieces)
             expected.replace(piece.offset, piece.size, reinterpret_cast<const char*>(piece.data), piece.size);
 
-        bool regular = false;
-        const int fd = platform_open_input(disk.string().c_str(), &regular);
-        ASSERT_NE(fd, -1);
-        platform_file_status status;
-        ASSERT_EQ(platform_file_status_of(fd, status), 0);
         platform_rewrite rewrite;
-        platform_begin_rewrite(disk.string().c_str(), fd, size, status, rewrite);
+        ASSERT_NE(begin_rewrite_of(disk, size, rewrite), -1);
         ASSERT_EQ(platform_finish_rewrite(rewrite, disk.string().c_str(), pieces.data(), pieces.size()), 0)
             << std::strerror(errno);
         EXPECT_TRUE(read_whole(disk) == expected);
@@ -141,13 +149,9 @@ TEST(FileRewrite, ARewriteGivenUpLeavesTheFileAsItWas)
     const fs::path disk = scratch.path / "DISK.po";
     const std::string before = write_sparse(disk, 33553920);
     for (int round = 0; round < 2; ++round) {
-        bool regular = false;
-        const int fd = platform_open_input(disk.string().c_str(), &regular);
-        ASSERT_NE(fd, -1);
-        platform_file_status status;
-        ASSERT_EQ(platform_file_status_of(fd, status), 0);
         platform_rewrite rewrite;
-        platform_begin_rewrite(disk.string().c_str(), fd, before.size(), status, rewrite);
+        const int fd = begin_rewrite_of(disk, before.size(), rewrite);
+        ASSERT_NE(fd, -1);
         errno = EEXIST;
         platform_abandon_rewrite(rewrite);
         EXPECT_EQ(errno, EEXIST); // the caller's reason, kept to be told
