@@ -6,7 +6,8 @@
 # zlib comes from Debian's libz-mingw-w64-dev.
 #   sh tools/windows-deps.sh
 # A library already built is not built again; remove build/windows-deps/
-# to build all of them anew. Needs root for the deb-src line and apt-get.
+# to build all of them anew. Needs root to add deb-src entries for apt, from
+# the machine's own apt sources, when it has none (tools/debian-source.sh).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,50 +16,22 @@ sources=$root/build/windows-deps-src
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$prefix/lib" "$prefix/include" "$sources"
 
-# apt-get source needs a deb-src entry for the suites the system takes its
-# packages from.
-if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  cat >/etc/apt/sources.list.d/vantrel-deb-src.sources <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+tool=windows-deps.sh
+. tools/debian-source.sh
+entries_checked=
 
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  updated=no
-else
-  updated=yes
-fi
-
-# Unpacks Debian's source package $1 (patches applied) into
-# $sources/$1-VERSION/, and sets $source to that directory. The version of
-# the installed -dev package comes first; when a mirror no longer has it,
-# that of the release.
+# Unpacks Debian's source package $1 (patches applied) into $sources/$1/,
+# and sets $source to that directory: the version of the installed -dev
+# package $2, which the Linux programs are built with, or where it is not
+# installed the one apt would take.
 unpack() {
-  if ! ls -d "$sources/$1"-*/ >/dev/null 2>&1; then
-    if [ "$updated" = no ]; then
-      apt-get update >&2
-      updated=yes
-    fi
-    release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    if ! (cd "$sources" && { apt-get source --only-source "$1" >&2 || apt-get source --only-source "$1/$release" >&2; }); then
-      # A mirror that has the package's original source but lost its
-      # Debian part: the original source, without Debian's patches.
-      original=$(ls "$sources/$1"_*.orig.tar.* 2>/dev/null | head -n 1)
-      [ -n "$original" ] || { echo "windows-deps.sh: apt-get source $1 failed" >&2; exit 1; }
-      echo "windows-deps.sh: $1: only $(basename "$original") could be fetched; building it without Debian's patches" >&2
-      version=$(basename "$original" | sed 's/^[^_]*_\(.*\)\.orig\.tar\..*$/\1/')
-      mkdir -p "$sources/$1-$version"
-      tar -xf "$original" -C "$sources/$1-$version" --strip-components=1
-    fi
+  source=$sources/$1
+  [ -d "$source" ] && return
+  if [ -z "$entries_checked" ]; then
+    debian_source_entries
+    entries_checked=yes
   fi
-  source=$(ls -d "$sources/$1"-*/ | head -n 1)
+  debian_source "$1" "$(installed_source_version "$2")" "$source"
 }
 
 # Builds a CMake project $2 (a source directory) as library $1 with the
@@ -85,7 +58,7 @@ done_with() {
 # The programs some of the libraries build beside themselves are not
 # needed; only the libraries and their headers are kept.
 if ! built libpng; then
-  unpack libpng1.6
+  unpack libpng1.6 libpng-dev
   cmake_library libpng "$source" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON
   done_with libpng
@@ -94,7 +67,7 @@ fi
 if ! built giflib; then
   # giflib is built by a plain makefile for Unix; its library is a handful
   # of C files, compiled here.
-  unpack giflib
+  unpack giflib libgif-dev
   rm -rf "$sources/build-giflib"
   mkdir -p "$sources/build-giflib"
   for file in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
@@ -108,7 +81,7 @@ fi
 
 if ! built libjpeg-turbo; then
   # Without its SIMD code, which would need nasm.
-  unpack libjpeg-turbo
+  unpack libjpeg-turbo libjpeg62-turbo-dev
   cmake_library libjpeg-turbo "$source" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
     -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DCMAKE_INSTALL_DOCDIR="$sources/unused-doc" \
     -DCMAKE_INSTALL_MANDIR="$sources/unused-man"
@@ -116,7 +89,7 @@ if ! built libjpeg-turbo; then
 fi
 
 if ! built libdeflate; then
-  unpack libdeflate
+  unpack libdeflate libdeflate-dev
   if [ -f "$source/CMakeLists.txt" ]; then
     cmake_library libdeflate "$source" -DLIBDEFLATE_BUILD_SHARED_LIB=OFF \
       -DLIBDEFLATE_BUILD_STATIC_LIB=ON -DLIBDEFLATE_BUILD_GZIP=OFF
@@ -137,7 +110,7 @@ if ! built libdeflate; then
 fi
 
 if ! built libharu; then
-  unpack libharu
+  unpack libharu libhpdf-dev
   cmake_library libharu "$source" -DBUILD_SHARED_LIBS=OFF -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON \
     -DLIBHPDF_EXAMPLES=OFF -DCMAKE_INSTALL_DOCDIR="$sources/unused-doc" \
     -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a
