@@ -1099,6 +1099,14 @@ TEST_F(PngRun, ADirectoryVantrelMadeIsDrawnAndItsPicturesPassedOver)
     EXPECT_EQ(r.err, console("vantrel-png: " + in_art("TWO.png") + ": a PNG picture, as vantrel-png draws them; passed over\n"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(tree(work / "ART"), first);
+    // Two pictures: the note counts the one other, in the singular.
+    r = png({in_art("ONE.png"), in_art("TWO.png")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, console("vantrel-png: " + in_art("ONE.png") +
+                             ": a PNG picture, as vantrel-png draws them; passed over, as is 1 other PNG picture "
+                             "among the FILEs\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(tree(work / "ART"), first);
     // One picture named with -o is not the directory's several.
     r = png({"-o", "ONE.png", in_art("")});
     EXPECT_EQ(r.status, 1);
