@@ -7,7 +7,9 @@
 #     share/man/man1/vantrel.1               README.md
 #     share/doc/vantrel/README.md            docs/*.md, docs/*.png
 #     share/doc/vantrel/docs/*.md            LICENSE
-#     share/doc/vantrel/docs/*.png           vantrel.html
+#     share/doc/vantrel/docs/*.png           examples/SAMPLER.DAT, .NAM
+#     share/doc/vantrel/examples/SAMPLER.DAT vantrel.html
+#     share/doc/vantrel/examples/SAMPLER.NAM
 #     share/doc/vantrel/LICENSE
 #     share/vantrel/vantrel.html
 #
@@ -48,6 +50,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 # installed.
 file(GLOB vantrel_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${vantrel_doc_pages} DESTINATION ${vantrel_install_docdir}/docs)
+# The sample library, which the manual pages' examples convert.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/SAMPLER.DAT ${PROJECT_SOURCE_DIR}/examples/SAMPLER.NAM
+  DESTINATION ${vantrel_install_docdir}/examples)
 
 # The page, as the web preset made it (build/web/vantrel.html); it is the
 # same file for every platform. A name that reaches no file is an error here
@@ -85,7 +90,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The summary above is the first line of the package's description; this
-  # follows it.
+  # follows it. It names the page only when the package holds it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Four programs for old printshop clip-art libraries of 88x52 one-bit graphics
 (a .DAT file and an optional .NAM file of names): vantrel makes Apple II
@@ -97,8 +102,13 @@ page images, MiniPix files and disks as PNG pictures, or prints them as a PDF
 booklet; vantrel-import makes libraries from MiniPix files, page images,
 disks, pictures and text art.
 .
+A sample library of twelve graphics is in /usr/share/doc/vantrel/examples.")
+  if(VANTREL_WEB_PAGE)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+.
 /usr/share/vantrel/vantrel.html, opened in a web browser, shows libraries'
 contact sheets and makes their disk images in the page, with no network.")
+  endif()
   # vantrel-png loads libharu only when it makes a booklet, so no program is
   # linked with it and dpkg-shlibdeps cannot see it: its package, the one
   # that holds the library loaded (VANTREL_HARU_SONAME), is named outright.

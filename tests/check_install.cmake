@@ -18,12 +18,14 @@ if(failed)
 endif()
 
 # The pages the README links to and the pictures they show, installed in
-# docs/ beside it.
+# docs/ beside it, and the sample library in examples/.
 set(doc_pages
-  docs/browser.md docs/building.md docs/converting.md docs/disks.md docs/formats.md docs/importing.md
+  docs/apple2.md docs/browser.md docs/building.md docs/converting.md docs/disks.md docs/formats.md docs/importing.md
   docs/installing.md docs/layout.md docs/messages.md docs/reliability.md docs/vantrel-png.md
   docs/sampler.png docs/sampler-booklet.png docs/sampler-set-a.png docs/sampler-set-a-colour.png
-  docs/vantrel-page.png)
+  docs/vantrel-page.png
+  # The sample library, beside them.
+  examples/SAMPLER.DAT examples/SAMPLER.NAM)
 
 # Where each file must land, and the file it must be a copy of.
 set(expected)

@@ -1035,6 +1035,10 @@ int run_vantrel_png(int argc, char** argv, console& out)
         char text[160];
         if (skipped == 1)
             std::snprintf(text, sizeof text, "a PNG picture, as vantrel-png draws them; passed over");
+        else if (skipped == 2)
+            std::snprintf(text, sizeof text,
+                          "a PNG picture, as vantrel-png draws them; passed over, as is 1 other PNG picture among "
+                          "the FILEs");
         else
             std::snprintf(text, sizeof text,
                           "a PNG picture, as vantrel-png draws them; passed over, as are %d other PNG pictures "

@@ -574,6 +574,30 @@ TEST_F(PngRun, ABookletIsWrittenOnlyWhenEveryFileWasRead)
     EXPECT_EQ(read_file(work / "NOTES.pdf"), "my own notes");
 }
 
+// docs/sampler-booklet.png is what the commands docs/vantrel-png.md gives
+// make, run where examples/ is: the booklet of examples/SAMPLER, titled so,
+// drawn by Poppler at 60 dots an inch. tools/doc-pictures.sh makes it again.
+TEST_F(PngRun, TheBookletPictureOfTheDocsIsUpToDate)
+{
+    std::string ignored;
+    if (!command_output("command -v pdftoppm >/dev/null 2>&1", ignored))
+        GTEST_SKIP() << "needs pdftoppm (poppler-utils)";
+    const fs::path source = VANTREL_SOURCE_DIR;
+    put("examples/SAMPLER.DAT", read_file(source / "examples" / "SAMPLER.DAT"));
+    put("examples/SAMPLER.NAM", read_file(source / "examples" / "SAMPLER.NAM"));
+    run_result r = png({"-o", "SAMPLER.pdf", "examples/SAMPLER"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "SAMPLER.pdf: booklet of 1 file, 12 graphics on 1 A4 page\n");
+    EXPECT_EQ(r.err, "");
+    std::string said;
+    ASSERT_TRUE(command_output("cd '" + work.string() +
+                                   "' && pdftoppm -r 60 -png -singlefile SAMPLER.pdf sampler-booklet 2>&1",
+                               said))
+        << said;
+    EXPECT_TRUE(read_file(work / "sampler-booklet.png") == read_file(source / "docs" / "sampler-booklet.png"))
+        << "docs/sampler-booklet.png is out of date: make it again with tools/doc-pictures.sh";
+}
+
 // libharu is loaded only for a booklet: where the library found under its
 // name cannot be loaded, or is not libharu, the booklet fails with the
 // loader's reason, writes nothing and leaves an earlier booklet as it was,
@@ -941,7 +965,7 @@ TEST_F(PngRun, SampleLibraryShowsItsTwelveGraphicsWithNames)
 
 // The pictures in the README and docs/vantrel-png.md are what vantrel-png makes of the sample
 // library now. To make them again after a change, from the top of the
-// checkout:
+// checkout, sh tools/doc-pictures.sh runs, where a copy of examples/ is:
 //   build/release/bin/vantrel examples/SAMPLER
 //   build/release/bin/vantrel-png -o docs/sampler.png examples/SAMPLER
 //   build/release/bin/vantrel-png -o docs/sampler-set-a.png examples/SAMPLER/SET.A
@@ -1097,6 +1121,14 @@ TEST_F(PngRun, ADirectoryVantrelMadeIsDrawnAndItsPicturesPassedOver)
     r = png({in_art("TWO.png")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, console("vantrel-png: " + in_art("TWO.png") + ": a PNG picture, as vantrel-png draws them; passed over\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(tree(work / "ART"), first);
+    // Two pictures: the note counts the one other, in the singular.
+    r = png({in_art("ONE.png"), in_art("TWO.png")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, console("vantrel-png: " + in_art("ONE.png") +
+                             ": a PNG picture, as vantrel-png draws them; passed over, as is 1 other PNG picture "
+                             "among the FILEs\n"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(tree(work / "ART"), first);
     // One picture named with -o is not the directory's several.
