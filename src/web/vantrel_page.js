@@ -1,8 +1,9 @@
 // The page: takes the chosen or dropped files, names them, pairs each
 // library's .DAT file with its .NAM file, has the worker draw each library's
 // contact sheet and shows it, right under the files chosen, then offers the
-// sheet as vantrel-png's PNG file and the directory vantrel makes of the
-// library as a zip; says what is wrong with the files that are no library.
+// directory vantrel makes of the library as a zip, the sheet as vantrel-png's
+// PNG files and, when asked for, its booklets; says what is wrong with the
+// files that are no library.
 // Makes disk images of the libraries, or adds them to a disk image of the
 // user's, and offers what was made for download. Makes a library of pictures,
 // page images, MiniPix files, text art and disk images as vantrel-import
@@ -30,6 +31,8 @@
   const diskMake = document.getElementById('disk-make');
   const diskImages = document.getElementById('disk-images');
   const diskReport = document.getElementById('disk-report');
+  const diskMakeProblems = document.getElementById('disk-make-problems');
+  const addProblems = document.getElementById('add-problems');
   const addDisk = document.getElementById('add-disk');
   const addReplace = document.getElementById('add-replace');
   const addMake = document.getElementById('add-make');
@@ -228,9 +231,10 @@
     return offered;
   }
 
-  // Offers what the worker answered to request as the file name, or says
-  // why it cannot.
-  async function offer(offered, library, request, take, name, text, fault) {
+  // Offers what the worker answered to request as the file name, in item
+  // (a new item of offered when it is not given), or says why it cannot;
+  // gives the link, or null.
+  async function offer(offered, library, request, take, name, text, fault, item) {
     let answer;
     try {
       answer = await ask(request, [request.dat].concat(request.nam === null ? [] : [request.nam]));
@@ -239,11 +243,17 @@
     }
     if (answer.failure !== undefined) {
       showFault(library.dat.name + ': ' + fault + ': ' + answer.failure);
-      return;
+      if (item !== undefined)
+        item.remove();
+      return null;
     }
-    const item = document.createElement('li');
-    item.append(downloadLink(take(answer), name, text(answer), sheetDownloads));
-    offered.append(item);
+    const link = downloadLink(take(answer), name, text(answer), sheetDownloads);
+    if (item === undefined) {
+      item = document.createElement('li');
+      offered.append(item);
+    }
+    item.replaceChildren(link);
+    return link;
   }
 
   // The first bytes of a file given to a sheet, or null when it cannot be read.
@@ -282,15 +292,31 @@
     if (nam === null)
       library = Object.assign({}, library, { nam: null });
     const offered = showSheet(library, answer, begun);
-    // Then what can be downloaded: the sheet as vantrel-png's PNG files,
-    // square (its default) and printed, the booklet on A4 and on Letter, and
-    // vantrel's directory, made from the whole files.
+    // Then what can be downloaded, from the whole files: first vantrel's
+    // directory, which most come for; then the sheet as vantrel-png's PNG
+    // files, square (its default) and printed; and the booklet on A4 and on
+    // Letter, each made when it is asked for.
     const again = async () => {
       const datAgain = await sheetBytes(library.dat, limits.datBytes);
       const namAgain = library.nam === null ? null : await sheetBytes(library.nam, limits.namBytes);
       return datAgain === null || (library.nam !== null && namAgain === null) ? null
                                                                               : { dat: datAgain, nam: namAgain };
     };
+    let whole = null;
+    let names = null;
+    try {
+      whole = await library.dat.arrayBuffer();
+      names = library.nam === null ? null : await library.nam.arrayBuffer();
+    } catch (error) {
+      showFault(library.dat.name + ': no directory to download: ' + error.message);
+    }
+    if (whole !== null)
+      await offer(offered, library, { kind: 'directory', dat: whole, nam: names, base: library.base,
+                                      date: library.dat.lastModified },
+                  (got) => got.zip, library.base + '.zip',
+                  (got) => 'Download ' + library.base + '.zip: the directory ' + library.base +
+                           ' that vantrel makes, ' + plural(got.files, 'file', 'files'),
+                  'no directory to download');
     const pictures = [
       { request: { kind: 'png', shape: 0 }, take: (got) => got.png, name: library.base + '.png',
         text: 'Download ' + library.base + '.png: the contact sheet as vantrel-png draws it',
@@ -299,14 +325,6 @@
         text: 'Download ' + library.base + '.printed.png: this contact sheet, at printed proportions, as ' +
               'vantrel-png --aspect printed draws it',
         fault: 'no PNG picture of its printed sheet to download' },
-      { request: { kind: 'booklet', title: library.base, letter: false }, take: (got) => got.pdf,
-        name: library.base + '.pdf',
-        text: 'Download ' + library.base + '.pdf: the booklet to print on A4, as vantrel-png -o ' +
-              library.base + '.pdf prints it', fault: 'no booklet to download' },
-      { request: { kind: 'booklet', title: library.base, letter: true }, take: (got) => got.pdf,
-        name: library.base + '.letter.pdf',
-        text: 'Download ' + library.base + '.letter.pdf: the booklet to print on Letter, as vantrel-png ' +
-              '--paper letter prints it', fault: 'no booklet on Letter to download' },
     ];
     for (const picture of pictures) {
       const read = await again();
@@ -318,21 +336,46 @@
                                                   picture.request),
                   picture.take, picture.name, () => picture.text, picture.fault);
     }
-    let whole;
-    let names = null;
-    try {
-      whole = await library.dat.arrayBuffer();
-      names = library.nam === null ? null : await library.nam.arrayBuffer();
-    } catch (error) {
-      showFault(library.dat.name + ': no directory to download: ' + error.message);
-      return true;
+    const booklets = [
+      { request: { kind: 'booklet', title: library.base, letter: false }, name: library.base + '.pdf',
+        button: 'Make the booklet to print on A4 (' + library.base + '.pdf)',
+        text: 'Download ' + library.base + '.pdf: the booklet to print on A4, as vantrel-png -o ' +
+              library.base + '.pdf prints it', fault: 'no booklet to download' },
+      { request: { kind: 'booklet', title: library.base, letter: true }, name: library.base + '.letter.pdf',
+        button: 'Make the booklet to print on Letter (' + library.base + '.letter.pdf)',
+        text: 'Download ' + library.base + '.letter.pdf: the booklet to print on Letter, as vantrel-png ' +
+              '--paper letter prints it', fault: 'no booklet on Letter to download' },
+    ];
+    for (const booklet of booklets) {
+      const item = document.createElement('li');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'booklet';
+      button.textContent = booklet.button;
+      button.addEventListener('click', () => {
+        const focused = document.activeElement === button;
+        button.disabled = true;
+        busy = busy.then(async () => {
+          main.dataset.state = 'busy';
+          const read = await again();
+          if (read === null) {
+            showFault(library.dat.name + ': ' + booklet.fault + ': it cannot be read again');
+            item.remove();
+          } else {
+            const link = await offer(offered, library,
+                                     Object.assign({ dat: read.dat, datFileSize: library.dat.size, nam: read.nam },
+                                                   booklet.request),
+                                     (got) => got.pdf, booklet.name, () => booklet.text, booklet.fault, item);
+            // The focus goes from the button to the link that takes its place.
+            if (link !== null && focused)
+              link.focus();
+          }
+          main.dataset.state = 'idle';
+        });
+      });
+      item.append(button);
+      offered.append(item);
     }
-    await offer(offered, library, { kind: 'directory', dat: whole, nam: names, base: library.base,
-                                    date: library.dat.lastModified },
-                (got) => got.zip, library.base + '.zip',
-                (got) => 'Download ' + library.base + '.zip: the directory ' + library.base +
-                         ' that vantrel makes, ' + plural(got.files, 'file', 'files'),
-                'no directory to download');
     return true;
   }
 
@@ -376,9 +419,11 @@
   // Asks the worker for disk images: the chosen libraries read and handed
   // over with what extra (a promise of more of the request) gives; shows the
   // images to download and vantrel-disk's report, or its messages.
-  async function diskWork(doing, kind, extra, done) {
+  async function diskWork(doing, kind, extra, done, beside) {
     main.dataset.state = 'busy';
     problems.replaceChildren();
+    diskMakeProblems.replaceChildren();
+    addProblems.replaceChildren();
     diskImages.replaceChildren();
     delete diskImages.dataset.coreMs;
     delete diskImages.dataset.totalMs;
@@ -403,9 +448,16 @@
         transfer.push(request.disk);
       const answer = await ask(request, transfer);
       if (answer.errors !== undefined) {
+        // Said beside the button that was pressed, and among the page's
+        // problems at its top.
         for (const line of answer.errors.split('\n'))
-          if (line !== '')
-            showFault(line.replace(/^vantrel-disk: /, ''));
+          if (line !== '') {
+            const text = line.replace(/^vantrel-disk: /, '');
+            showFault(text);
+            const item = document.createElement('li');
+            item.textContent = text;
+            beside.append(item);
+          }
         say(done(null));
       } else {
         for (const image of answer.images) {
@@ -432,7 +484,8 @@
                                        : { blocks: Number(diskSize.value), twoImg: diskFormat.value === '2mg',
                                            imageBase: chosen[0].base }),
                     (made) => made === null ? 'No disk image made.'
-                                            : plural(made, 'disk image', 'disk images') + ' made.');
+                                            : plural(made, 'disk image', 'disk images') + ' made.',
+                    diskMakeProblems);
   }
 
   function addToDisk() {
@@ -441,7 +494,8 @@
                     async () => ({ disk: await disk.arrayBuffer(), diskName: disk.name, replace: addReplace.checked }),
                     (made) => made === null ? disk.name + ' is left as it was.'
                             : made === 0 ? 'Nothing to add: ' + disk.name + ' is left as it was.'
-                                         : 'The libraries are on ' + disk.name + ': download it back.');
+                                         : 'The libraries are on ' + disk.name + ': download it back.',
+                    addProblems);
   }
 
   function enableDiskButtons() {

@@ -22,6 +22,8 @@ const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 const { PNG } = require('pngjs');
 const puppeteer = require('puppeteer-core');
+// axe-core, the accessibility checker, run inside the page.
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 function setting(name) {
   const value = process.env[name];
@@ -343,6 +345,19 @@ async function openPage(url) {
   return { page, requests, errors };
 }
 
+// The serious and critical violations axe-core finds on the page as it is
+// now, each as "rule: the elements it names".
+async function accessibilityViolations(page) {
+  const violations = await page.evaluate(async (source) => {
+    if (window.axe === undefined)
+      (0, eval)(source);
+    const result = await window.axe.run(document, { resultTypes: ['violations'] });
+    return result.violations.filter((violation) => ['serious', 'critical'].includes(violation.impact))
+      .map((violation) => violation.id + ': ' + violation.nodes.map((node) => node.target.join(' ')).join(', '));
+  }, axeSource);
+  return violations;
+}
+
 // Chooses files through the file input and waits until they are done.
 async function choose(page, files) {
   await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
@@ -557,6 +572,8 @@ for (const origin of origins) {
       assert.deepEqual(named, [
         'button: Choose libraries: each .DAT file with its .NAM file',
         'region: Contact sheets',
+        'button: Make the booklet to print on A4 (SAMPLER.pdf)',
+        'button: Make the booklet to print on Letter (SAMPLER.letter.pdf)',
         'region: Contact sheet of SAMPLER.DAT, scrolls with the arrow keys',
         'image: Contact sheet of SAMPLER.DAT: 12 graphics, each with its number, its place on the pages and ' +
           'its MiniPix name',
@@ -592,16 +609,16 @@ for (const origin of origins) {
                                                 document.activeElement.getAttribute('aria-label') ||
                                                 document.activeElement.textContent));
       }
-      // The results come right after the files chosen; the button that adds
-      // to a disk waits for the disk to be chosen.
-      assert.deepEqual(focused, ['files', 'Download SAMPLER.png: the contact sheet as vantrel-png draws it',
+      // The results come right after the files chosen, the directory first;
+      // the booklets are made when asked for; the button that adds to a disk
+      // waits for the disk to be chosen.
+      assert.deepEqual(focused, ['files',
+                                 'Download SAMPLER.zip: the directory SAMPLER that vantrel makes, 14 files',
+                                 'Download SAMPLER.png: the contact sheet as vantrel-png draws it',
                                  'Download SAMPLER.printed.png: this contact sheet, at printed proportions, as ' +
                                  'vantrel-png --aspect printed draws it',
-                                 'Download SAMPLER.pdf: the booklet to print on A4, as vantrel-png -o SAMPLER.pdf ' +
-                                 'prints it',
-                                 'Download SAMPLER.letter.pdf: the booklet to print on Letter, as vantrel-png ' +
-                                 '--paper letter prints it',
-                                 'Download SAMPLER.zip: the directory SAMPLER that vantrel makes, 14 files',
+                                 'Make the booklet to print on A4 (SAMPLER.pdf)',
+                                 'Make the booklet to print on Letter (SAMPLER.letter.pdf)',
                                  'Contact sheet of SAMPLER.DAT, scrolls with the arrow keys',
                                  'disk-size', 'disk-format', 'disk-fixed-date', 'disk-make', 'add-disk',
                                  'add-replace', 'make-fit', 'make-dither', 'make-threshold', 'make-invert',
@@ -687,11 +704,25 @@ for (const origin of origins) {
         await page.close();
       });
 
-      test('the booklet of ' + name + ' is byte for byte vantrel-png\'s, on A4 and on Letter', async () => {
+      test('the booklet of ' + name + ' is byte for byte vantrel-png\'s, on A4 and on Letter, made when asked ' +
+           'for', async () => {
         const { page } = await openPage(origin.url());
         await choose(page, sheetFiles[name]);
-        const booklets = await picturesShown(page, '.pdf');
+        assert.deepEqual(await picturesShown(page, '.pdf'), [], 'a booklet made before it was asked for');
+        // Each button, pressed from the keyboard, gives way to its link,
+        // which takes the focus.
+        const focused = [];
+        for (let i = 0; i < 2; ++i) {
+          await page.evaluate(() => { document.getElementById('vantrel').dataset.state = 'waiting'; });
+          await page.focus('#sheets button.booklet');
+          await page.keyboard.press('Enter');
+          await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+          focused.push(await page.evaluate(() => document.activeElement.download));
+        }
         const base = path.basename(sheetFiles[name][0]).replace(/\.[^.]*$/, '');
+        assert.deepEqual(focused, [base + '.pdf', base + '.letter.pdf']);
+        assert.equal(await page.$$eval('#sheets button.booklet', (buttons) => buttons.length), 0);
+        const booklets = await picturesShown(page, '.pdf');
         assert.deepEqual(booklets.map((booklet) => booklet.name), [base + '.pdf', base + '.letter.pdf']);
         const a4 = pngBooklet(sheetFiles[name], false);
         const letter = pngBooklet(sheetFiles[name], true);
@@ -898,6 +929,19 @@ for (const origin of origins) {
           report: document.getElementById('disk-report').textContent,
           problems: Array.from(document.querySelectorAll('#problems li')).map((item) => item.textContent),
           status: document.getElementById('status').textContent,
+          makeProblems: Array.from(document.querySelectorAll('#disk-make-problems li'), (item) => item.textContent),
+          addProblems: Array.from(document.querySelectorAll('#add-problems li'), (item) => item.textContent),
+          // How far the first refusal beside a button is below it, in CSS
+          // pixels, or null when there is none.
+          besideGap: (() => {
+            for (const [list, button] of [['disk-make-problems', 'disk-make'], ['add-problems', 'add-make']]) {
+              const item = document.querySelector('#' + list + ' li');
+              if (item !== null)
+                return Math.round(item.getBoundingClientRect().top -
+                                  document.getElementById(button).getBoundingClientRect().bottom);
+            }
+            return null;
+          })(),
         };
       });
     }
@@ -1066,8 +1110,13 @@ for (const origin of origins) {
         await choose(page, files.slice(0, 2));
         const got = await addToDisk(page, before, c.replace);
         assert.equal(got.report, out);
-        assert.deepEqual(got.problems, err.split('\n').filter((line) => line !== '')
-                                         .map((line) => line.replace(/^vantrel-disk: /, '')));
+        const refusals = err.split('\n').filter((line) => line !== '').map((line) => line.replace(/^vantrel-disk: /, ''));
+        assert.deepEqual(got.problems, refusals);
+        // Said beside the button pressed too, just under it.
+        assert.deepEqual(got.addProblems, refusals);
+        assert.deepEqual(got.makeProblems, []);
+        if (refusals.length > 0)
+          assert.ok(got.besideGap >= 0 && got.besideGap < 60, 'the refusal is ' + got.besideGap + ' px under the button');
         if (status === 0) {
           assert.equal(got.images.length, 1);
           assert.equal(got.images[0].name, c.disk);
@@ -1083,6 +1132,25 @@ for (const origin of origins) {
         await page.close();
       });
     }
+
+    test('axe-core finds no serious or critical violation, before and after a library, a disk and a refusal',
+         async () => {
+      const { page } = await openPage(origin.url());
+      const found = {};
+      found.opened = await accessibilityViolations(page);
+      const files = writeFiles({ 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam });
+      await choose(page, files);
+      found.library = await accessibilityViolations(page);
+      const made = await makeImages(page, '280', 'po');
+      assert.deepEqual(made.images.map((image) => image.name), ['SAMPLER.po']);
+      found.disk = await accessibilityViolations(page);
+      const [junk] = writeFiles({ 'JUNK.po': Buffer.alloc(1000, 0x55) });
+      const refused = await addToDisk(page, junk, false);
+      assert.equal(refused.addProblems.length, 1, 'the junk disk is refused');
+      found.refusal = await accessibilityViolations(page);
+      assert.deepEqual(found, { opened: [], library: [], disk: [], refusal: [] });
+      await page.close();
+    });
   });
 }
 
