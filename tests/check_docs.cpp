@@ -153,11 +153,8 @@ std::vector<block> blocks_of(const std::vector<page_line>& lines)
             blocks.back().closed = true;
             open.reset();
         } else {
-            std::string text = line.text;
-            const std::size_t strip = std::min(open->indent, text.find_first_not_of(' ') == std::string::npos
-                                                                 ? text.size()
-                                                                 : text.find_first_not_of(' '));
-            blocks.back().body.push_back({line.number, text.substr(strip)});
+            const std::size_t strip = std::min(open->indent, line.text.find_first_not_of(' '));
+            blocks.back().body.push_back({line.number, line.text.substr(std::min(strip, line.text.size()))});
         }
     }
     return blocks;
@@ -342,6 +339,8 @@ int run_page(const fs::path& bin, const fs::path& source, const std::string& pag
     const fs::path work = lay_out(root, source, bin);
     if (work.empty()) {
         std::fprintf(stderr, "%s: the temporary directory %s could not be laid out\n", page.c_str(), root.c_str());
+        std::error_code error;
+        fs::remove_all(root, error);
         return 1;
     }
     const char* path = std::getenv("PATH");
