@@ -181,6 +181,33 @@ TEST(Dos33Update, RefusesWithTheNumbersAndChangesNothing)
     }
 }
 
+TEST(Dos33Update, TakesADiskWithJustTheSectorsNeeded)
+{
+    // Every sector of the bit map in use but free ones of track 30, which
+    // nobody holds.
+    const bytes graphic = pattern(576, 5); // 4 sectors
+    for (const auto& [free_bits, added] : {std::pair{0x0F, true}, std::pair{0x07, false}}) {
+        SCOPED_TRACE(free_bits);
+        bytes disk = master_disk::make();
+        std::fill(disk.begin() + at(17, 0) + 0x38, disk.begin() + at(17, 0) + 0x38 + 4 * 35, 0);
+        disk[at(17, 0) + 0x39 + 4 * 30] = static_cast<unsigned char>(free_bits);
+        const bytes before = disk;
+        dos33_add_outcome outcome;
+        EXPECT_EQ(dos33_add_files(disk, read(before), {{"HEART", 0x5800, graphic}}, false, outcome), added ? 0 : -1);
+        EXPECT_EQ(outcome.status, added ? dos33_add_status::added : dos33_add_status::no_room);
+        EXPECT_EQ(outcome.sectors_needed, 4u);
+        EXPECT_EQ(outcome.sectors_free, added ? 4u : 3u);
+        if (added) {
+            EXPECT_EQ(changed_sectors(before, disk),
+                      (std::set<int>{sector(17, 0), sector(17, 15), sector(30, 3), sector(30, 2), sector(30, 1),
+                                     sector(30, 0)}));
+            EXPECT_EQ(read(disk).free_sectors, 0u);
+        } else {
+            EXPECT_TRUE(disk == before);
+        }
+    }
+}
+
 TEST(Dos33Update, ReplacesAFileOfTheSameNameInItsEntry)
 {
     const bytes before = master_disk::make();

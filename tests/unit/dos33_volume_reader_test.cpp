@@ -106,6 +106,10 @@ TEST(Dos33VolumeReader, RefusesEachFaultWithItsReason)
          "track 17 sector 0 holds no DOS 3.3 VTOC: 13 sectors a track of 256 bytes, not 16 of 256"},
         {"more tracks than the image", [](bytes& d) { d[vtoc + 0x34] = 40; },
          "the VTOC gives 40 tracks, the image holds 35"},
+        {"17 tracks, the catalog's own track past them", [](bytes& d) { d[vtoc + 0x34] = 17; },
+         "track 17 sector 0 holds no DOS 3.3 VTOC: 17 tracks"},
+        {"18 tracks but the catalog on track 18", [](bytes& d) { d[vtoc + 0x34] = 18; d[vtoc + 1] = 18; },
+         "track 17 sector 0 holds no DOS 3.3 VTOC: its first catalog sector, track 18 sector 15, is off the disk"},
         {"first catalog sector on track 0", [](bytes& d) { d[vtoc + 1] = 0; },
          "track 17 sector 0 holds no DOS 3.3 VTOC: its first catalog sector, track 0 sector 15, is off the disk"},
     };
