@@ -101,6 +101,16 @@ TEST_F(Dos33CatalogRun, ImportAndPngReadTheCatalogAsDosDoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The tests' own reader lists what DOS lists, and finds no fault.
+        dos33_check::dos33_disk d;
+        std::vector<std::string> problems;
+        ASSERT_TRUE(dos33_check::read_dos33_image(c.disk, dos33_check::dos33_order::dos, d, problems));
+        EXPECT_TRUE(problems.empty());
+        std::vector<std::string> listed;
+        for (const dos33_check::dos33_file& f : d.files)
+            listed.push_back(f.name);
+        EXPECT_EQ(listed, c.birds);
+
         put("DISK.dsk", c.disk);
         run_result r = run_tool("vantrel-import", {"-o", "BACK", "DISK.dsk"});
         EXPECT_EQ(r.status, 0);
