@@ -114,6 +114,9 @@ void say_refused(console& out, const char* disk, const dos33_volume_view& volume
                       static_cast<unsigned long>(outcome.sectors_needed),
                       static_cast<unsigned long>(outcome.sectors_free));
         break;
+    case dos33_add_status::marked_free:
+        std::snprintf(text, sizeof text, "%s", volume.free_but_used_reason.c_str());
+        break;
     case dos33_add_status::invalid:
     case dos33_add_status::added:
         std::snprintf(text, sizeof text, "the files cannot be laid out on the disk");
@@ -279,6 +282,12 @@ disk_add_result add_to_dos33_disk(std::span<unsigned char> sectors, const dos33_
     list_dos33_files(libraries, pages, true, plan);
     int too_large = -1;
     dos33_add_outcome outcome;
+    if (volume.free_but_used != 0) {
+        // Refused before anything else, as a ProDOS volume's bit map is.
+        outcome.status = dos33_add_status::marked_free;
+        say_refused(out, disk, volume, outcome);
+        return disk_add_result::refused;
+    }
     if (dos33_plan_disks(plan.items, plan.disks, too_large) != 0) {
         // More than any disk holds: said with what the files need.
         outcome.status = dos33_add_status::no_room;

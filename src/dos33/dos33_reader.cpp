@@ -216,51 +216,87 @@ int dos33_read_volume(std::span<const unsigned char> sectors, dos33_volume_view&
     volume.tracks = r.tracks;
     r.owner[dos33_sector_number(dos33_catalog_track, 0)] = owner_vtoc;
 
-    // The catalog first, whole, so that a file's sector may be told from it.
+    // The catalog first, up to its end, so that a file's sector may be told
+    // from it.
+    constexpr int per_sector = dos33_entries_per_catalog_sector;
+    const auto entry_of = [&](std::uint16_t number, int k) {
+        return sectors.data() + sector_at(number) + catalog_entries + entry_size * k;
+    };
     std::uint32_t track = vtoc[vtoc_catalog_track], sector = vtoc[vtoc_catalog_sector];
-    while (track != 0) {
+    while (track != 0 && volume.end_entry < 0) {
         if (!claim(r, volume, track, sector, owner_catalog, "catalog sector")) {
             reason = r.reason;
+            volume = dos33_volume_view{};
             return -1;
         }
-        volume.catalog.push_back(dos33_sector_number(track, sector));
-        const unsigned char* catalog = sectors.data() + sector_at(volume.catalog.back());
+        const std::uint16_t number = dos33_sector_number(track, sector);
+        volume.catalog.push_back(number);
+        for (int k = 0; k < per_sector && volume.end_entry < 0; ++k)
+            if (entry_of(number, k)[entry_list_track] == 0)
+                volume.end_entry = static_cast<int>(volume.catalog.size() - 1) * per_sector + k;
+        const unsigned char* catalog = sectors.data() + sector_at(number);
         track = catalog[next_track];
         sector = catalog[next_sector];
     }
-    for (std::uint16_t number : volume.catalog) {
-        const unsigned char* catalog = sectors.data() + sector_at(number);
-        for (int k = 0; k < dos33_entries_per_catalog_sector; ++k) {
-            const unsigned char* entry = catalog + catalog_entries + entry_size * k;
-            if (entry[entry_list_track] == 0 || entry[entry_list_track] == entry_deleted) {
-                ++volume.free_entries;
-                continue;
-            }
-            dos33_read_entry file;
-            file.name = name_of(entry);
-            file.type = entry[entry_type] & 0x7F;
-            file.locked = (entry[entry_type] & dos33_locked) != 0;
-            file.sector_count = static_cast<std::uint16_t>(get16(entry + entry_length));
-            file.entry_sector = number;
-            file.entry_index = k;
-            volume.files.push_back(std::move(file));
-            dos33_read_entry& f = volume.files.back();
-            if (!read_lists(r, volume, f, static_cast<int>(volume.files.size() - 1), entry[entry_list_track],
-                            entry[entry_list_sector]) ||
-                (f.is_binary() && !check_binary(r, f))) {
-                reason = r.reason;
-                volume = dos33_volume_view{};
-                return -1;
-            }
+    volume.catalog_read = volume.catalog.size();
+    const int read_entries =
+        volume.end_entry >= 0 ? volume.end_entry : static_cast<int>(volume.catalog.size()) * per_sector;
+    for (int i = 0; i < read_entries; ++i) {
+        const std::uint16_t number = volume.catalog[static_cast<std::size_t>(i / per_sector)];
+        const unsigned char* entry = entry_of(number, i % per_sector);
+        if (entry[entry_list_track] == entry_deleted) {
+            ++volume.free_entries;
+            continue;
+        }
+        dos33_read_entry file;
+        file.name = name_of(entry);
+        file.type = entry[entry_type] & 0x7F;
+        file.locked = (entry[entry_type] & dos33_locked) != 0;
+        file.sector_count = static_cast<std::uint16_t>(get16(entry + entry_length));
+        file.entry_sector = number;
+        file.entry_index = i % per_sector;
+        volume.files.push_back(std::move(file));
+        dos33_read_entry& f = volume.files.back();
+        if (!read_lists(r, volume, f, static_cast<int>(volume.files.size() - 1), entry[entry_list_track],
+                        entry[entry_list_sector]) ||
+            (f.is_binary() && !check_binary(r, f))) {
+            reason = r.reason;
+            volume = dos33_volume_view{};
+            return -1;
         }
     }
+
+    // The bit map against what DOS reads.
     for (std::uint32_t t = 0; t < r.tracks; ++t)
         for (std::uint32_t s = 0; s < dos33_sectors_per_track; ++s)
             if (dos33_sector_is_free(sectors, t, s)) {
                 ++volume.free_sectors;
-                if (r.owner[dos33_sector_number(t, s)] != owner_none)
-                    ++volume.free_but_used;
+                const int o = r.owner[dos33_sector_number(t, s)];
+                if (o != owner_none && volume.free_but_used++ == 0)
+                    volume.free_but_used_reason = place(t, s) + " of " + owner_name(volume, o);
             }
+    if (volume.free_but_used == 1)
+        volume.free_but_used_reason += " is marked free in the bit map";
+    else if (volume.free_but_used > 1)
+        volume.free_but_used_reason += " and " + std::to_string(volume.free_but_used - 1) + " other sector" +
+                                       (volume.free_but_used == 2 ? "" : "s") + " in use are marked free in the bit map";
+
+    // The room past the end: the rest of its sector, then the chain as far
+    // as it goes on to sectors nothing else has and the bit map keeps.
+    if (volume.end_entry >= 0) {
+        volume.free_entries += static_cast<int>(volume.catalog.size()) * per_sector - volume.end_entry;
+        while (track != 0 && track < r.tracks && sector < dos33_sectors_per_track) {
+            const std::uint16_t number = dos33_sector_number(track, sector);
+            if (r.owner[number] != owner_none || dos33_sector_is_free(sectors, track, sector))
+                break;
+            r.owner[number] = owner_catalog;
+            volume.catalog.push_back(number);
+            volume.free_entries += per_sector;
+            const unsigned char* catalog = sectors.data() + sector_at(number);
+            track = catalog[next_track];
+            sector = catalog[next_sector];
+        }
+    }
     return 0;
 }
 

@@ -9,7 +9,12 @@
 //   track 17 sector 0      the VTOC: the catalog's first sector, the size
 //                          of the disk and the bit map of free sectors
 //   the catalog            from the VTOC's pointer along the next pointers
-//                          until a track of 0; all 7 entries of each sector
+//                          until a track of 0, its entries in order up to
+//                          the first never used (a track of $00), where
+//                          DOS's CATALOG and its look-up of a file stop: an
+//                          entry behind it is never read, whatever it holds,
+//                          nor are the catalog sectors past the one it is
+//                          in; a deleted entry (a track of $FF) is passed
 //   each file's T/S lists  from its entry along their next pointers, each
 //                          pair a data sector (track 0: never written)
 //
@@ -30,8 +35,17 @@
 // data sector, or whose length, after its 4-byte header, runs past its
 // data sectors. The sector counts in the entries and the offsets in the
 // T/S lists are not checked (makers differ), nor
-// sectors the bit map marks in use that nobody owns; a sector in use that
-// the bit map marks free is counted in free_but_used.
+// sectors the bit map marks in use that nobody owns. A sector in use that
+// the bit map marks free does not stop the disk being read, as DOS reads it,
+// but DOS's next SAVE may write over it: it is counted in free_but_used and
+// said in free_but_used_reason.
+//
+// Past the catalog's end, the chain of catalog sectors DOS made goes on:
+// the entries from the first never used on, and the sectors the chain goes
+// on to while each is on the disk off track 0, owned by nothing read and
+// marked in use in the bit map, are the room where new entries go
+// (dos33/dos33_update.h). Nothing in them is checked, since DOS reads none
+// of it; the room ends silently at the first sector that is not such.
 #pragma once
 
 #include "dos33/dos33_disk.h"
@@ -87,11 +101,20 @@ struct dos33_read_entry {
 struct dos33_volume_view {
     std::uint8_t volume = 0;
     std::uint32_t tracks = 0;                // as the VTOC gives them
-    std::vector<std::uint16_t> catalog;      // its sectors in chain order
+    // Its sectors in chain order: those DOS reads, then the room past its end.
+    std::vector<std::uint16_t> catalog;
+    std::size_t catalog_read = 0;            // of those, the ones DOS reads
+    // Where DOS stops: the first entry never used, counted over the
+    // entries of catalog in order, 7 a sector; -1 when there is none.
+    int end_entry = -1;
     std::vector<dos33_read_entry> files;     // in catalog order
-    int free_entries = 0;                    // entries never used or deleted
+    int free_entries = 0;                    // entries deleted before the end, and from the end on
     std::uint32_t free_sectors = 0;          // marked free in the bit map
-    std::uint32_t free_but_used = 0;         // of those, owned by the catalog or a file
+    std::uint32_t free_but_used = 0;         // of those, owned by the VTOC, the catalog or a file
+    // When free_but_used is not 0, a phrase to follow "NAME: ": "track 18
+    // sector 10 of HEART is marked free in the bit map", or "track 18 sector
+    // 10 of HEART and 3 other sectors in use are marked free in the bit map".
+    std::string free_but_used_reason;
 };
 
 // Reads and checks the volume in sectors (DOS order). Gives 0 with volume

@@ -36,6 +36,10 @@ int dos33_add_files(std::span<unsigned char> sectors, const dos33_volume_view& v
     outcome = dos33_add_outcome{};
     outcome.replaced.assign(files.size(), false);
     outcome.entries_free = volume.free_entries;
+    if (volume.free_but_used != 0) {
+        fail(outcome, dos33_add_status::marked_free, "");
+        return -1;
+    }
 
     std::vector<const dos33_read_entry*> old(files.size(), nullptr);
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -109,13 +113,17 @@ int dos33_add_files(std::span<unsigned char> sectors, const dos33_volume_view& v
             std::memset(sectors.data() + sector_at(n), 0, dos33_sector_size);
             set_free(sectors, static_cast<std::uint16_t>(n), true);
         }
-    std::vector<unsigned char*> unused_entries;
-    for (std::uint16_t n : volume.catalog)
-        for (int k = 0; k < dos33_entries_per_catalog_sector; ++k) {
-            unsigned char* entry = sectors.data() + sector_at(n) + catalog_entries + entry_size * k;
-            if (entry[entry_list_track] == 0 || entry[entry_list_track] == entry_deleted)
-                unused_entries.push_back(entry);
-        }
+    // The entries free, by their place in the catalog's entries.
+    constexpr int per_sector = dos33_entries_per_catalog_sector;
+    const auto entry_at = [&](int i) {
+        return sectors.data() + sector_at(volume.catalog[static_cast<std::size_t>(i / per_sector)]) +
+               catalog_entries + entry_size * (i % per_sector);
+    };
+    const int entries = static_cast<int>(volume.catalog.size()) * per_sector;
+    std::vector<int> unused_entries;
+    for (int i = 0; i < entries; ++i)
+        if ((volume.end_entry >= 0 && i >= volume.end_entry) || entry_at(i)[entry_list_track] == entry_deleted)
+            unused_entries.push_back(i);
     std::size_t taken = 0, next_entry = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const dos33_file& file = files[i];
@@ -125,9 +133,20 @@ int dos33_add_files(std::span<unsigned char> sectors, const dos33_volume_view& v
             set_free(sectors, free_order[taken + k], false);
         unsigned char* entry = old[i] != nullptr ? sectors.data() + sector_at(old[i]->entry_sector) + catalog_entries +
                                                        entry_size * old[i]->entry_index
-                                                 : unused_entries[next_entry++];
+                                                 : entry_at(unused_entries[next_entry++]);
         put_entry(entry, file, free_order[taken], count);
         taken += count;
+    }
+    // The end again after the last entry taken past it, where DOS stops.
+    const int last = next_entry == 0 ? -1 : unused_entries[next_entry - 1];
+    if (volume.end_entry >= 0 && last >= volume.end_entry) {
+        if (last + 1 < entries)
+            entry_at(last + 1)[entry_list_track] = 0;
+        else {
+            unsigned char* catalog = sectors.data() + sector_at(volume.catalog.back());
+            catalog[next_track] = 0;
+            catalog[next_sector] = 0;
+        }
     }
     std::uint32_t free_after = 0;
     for (std::uint32_t t = 0; t < volume.tracks; ++t)

@@ -6,12 +6,20 @@
 // file, the catalog or the VTOC owns, never on track 0 or 17, taken in the
 // order of dos33_allocation_order; each file's sectors are laid out as
 // dos33_write_disk lays them out, and its catalog entry is the first one
-// never used or deleted, in catalog order. A file that replaces one of its
+// free, in catalog order: deleted before the catalog's end, or at the end or
+// past it, in the room the chain of catalog sectors gives (dos33_reader.h),
+// whatever an entry there held, since DOS never reads it. When the entries
+// taken reach past the end, the catalog is ended again after the last one,
+// as DOS would read it: the next entry's track set to $00 when it is not,
+// or, after the room's last entry, its sector's next pointer set to 0, 0.
+// A disk whose bit map marks free a sector in use is refused, since DOS's
+// next SAVE could write over it. A file that replaces one of its
 // name (only a B file that is not locked is replaced) takes that one's
 // entry; the sectors of the one replaced are zeroed and marked free first,
 // so the new files may take them. What changes besides: the bit map in the
-// VTOC, the catalog entries taken, and the sectors taken or freed (written
-// whole, zero past the data). The VTOC's allocation hints are left alone.
+// VTOC, the catalog entries taken and the end after them, and the sectors
+// taken or freed (written whole, zero past the data). The VTOC's allocation
+// hints are left alone.
 #pragma once
 
 #include "dos33/dos33_disk.h"
@@ -30,6 +38,7 @@ enum class dos33_add_status {
     locked,       // the file of that name is locked, and is never replaced
     catalog_full, // fewer unused catalog entries than the new files need
     no_room,      // fewer free sectors than the files need
+    marked_free,  // the bit map marks free a sector in use: the volume's free_but_used_reason says which
 };
 
 struct dos33_add_outcome {

@@ -242,6 +242,8 @@ int take_disk_graphics(std::span<const unsigned char> bytes, prodos_container co
         sink.refused(sink.context, image_name.c_str(), reason.c_str());
         return -1;
     }
+    if (!disk.volume.note.empty())
+        sink.refused(sink.context, image_name.c_str(), disk.volume.note.c_str());
     const std::string root = "/" + disk.volume.name;
     std::string wanted = upper_case(within);
     while (wanted.size() > 1 && wanted.back() == '/')

@@ -28,7 +28,8 @@ struct disk_graphics_sink {
     // once it has said why it was refused, which ends the disk's reading.
     int (*page)(void* context, const char* source, const char* page_name, const page_image& page,
                 directory_contents& contents, bool last);
-    // Why what is at where (the image, or a file of it) is refused.
+    // Why what is at where (the image, or a file of it) is refused; also
+    // the note of a volume read all the same (disk_image_reader.h).
     void (*refused)(void* context, const char* where, const char* reason);
 };
 

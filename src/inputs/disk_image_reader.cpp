@@ -76,6 +76,9 @@ int read_dos33_volume(std::span<const unsigned char> blocks, prodos_volume_view&
     volume.total_blocks = static_cast<std::uint32_t>(blocks.size() / prodos_block_size);
     volume.free_blocks = catalog.free_sectors / 2;
     volume.free_entries = catalog.free_entries;
+    if (catalog.free_but_used != 0)
+        volume.note = catalog.free_but_used_reason + "; the files are read as the catalog gives them, though DOS may "
+                                                     "save over them";
     volume.entries.reserve(catalog.files.size());
     for (const dos33_read_entry& file : catalog.files) {
         prodos_read_entry& entry = volume.entries.emplace_back();

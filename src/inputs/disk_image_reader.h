@@ -68,6 +68,7 @@ struct opened_disk_image {
 
 // Opens the disk image whose bytes are file, a container of that kind.
 // Gives -1, with reason a phrase to follow "NAME: ", when the file is no
-// such container or the volume in it is damaged.
+// such container or the volume in it is damaged. A volume read with a note
+// (disk.volume.note) is read all the same; its reader says the note once.
 int open_disk_image(std::span<const unsigned char> file, prodos_container container, opened_disk_image& disk,
                     std::string& reason);

@@ -695,6 +695,8 @@ int read_disk_groups(console& out, const char* file, input_file& image, std::vec
         console_note(out, file, reason.c_str());
         return -1;
     }
+    if (!disk.volume.note.empty())
+        console_note(out, file, disk.volume.note.c_str());
     collect_disk_groups(disk, disk.volume.entries, "/" + disk.volume.name, groups);
     volume_name = disk.volume.name;
     return 0;

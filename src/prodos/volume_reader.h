@@ -130,6 +130,10 @@ struct prodos_volume_view {
     std::vector<prodos_read_entry> entries;      // in slot order
     std::uint32_t free_blocks = 0;               // marked free in the bit map
     int free_entries = 0;                        // unused slots of the volume directory
+    // What the reader found that does not stop the volume being read but
+    // that its reader should be told, as a phrase to follow "NAME: "; empty
+    // when nothing (a DOS 3.3 disk whose bit map marks free a sector in use).
+    std::string note;
 };
 
 // The blocks of a volume, reached one at a time, so that a volume can be

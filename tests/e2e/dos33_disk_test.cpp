@@ -447,8 +447,7 @@ TEST_F(Dos33DiskRun, RefusalsLeaveTheDiskAsItWas)
         SCOPED_TRACE(c.what);
         bytes image = master_image(dos33_check::dos33_order::dos);
         if (c.damaged) {
-            image[master_disk::at(17, 1) + 1] = 17; // the last catalog sector leads back to the first
-            image[master_disk::at(17, 1) + 2] = 15;
+            image[master_disk::at(17, 15) + 2] = 15; // the first catalog sector, all in use, leads back to itself
         }
         put("MASTER.dsk", image);
         std::vector<std::string> args = {"--add-to", "MASTER.dsk"};

@@ -1,9 +1,12 @@
 // Fuzz target over the DOS 3.3 reader and what trusts it: the input is
 // taken as a disk's sectors in DOS order and, put in DOS order, in ProDOS
 // order. A disk the reader takes must give every file's bytes from its own
-// sectors, and stay a disk the reader takes once files have been added to
-// it (replacing one of their names), with those files in it and every
-// other file's bytes as they were.
+// sectors; without a reason of sectors in use marked free, have every
+// sector it reads (the VTOC, the catalog up to its end, every file's) marked
+// in use in the bit map, and with one, be refused by the adder unchanged;
+// and stay a disk the reader takes once files have been added to it
+// (replacing one of their names), with those files in it, every other
+// file's bytes as they were and no sector in use marked free.
 #include "dos33/dos33_reader.h"
 #include "dos33/dos33_update.h"
 
@@ -33,6 +36,26 @@ void check_disk(std::span<const unsigned char> sectors)
     }
     check(volume.tracks * dos33_track_size <= sectors.size());
     check(volume.free_but_used <= volume.free_sectors);
+    check((volume.free_but_used == 0) == volume.free_but_used_reason.empty());
+    check(volume.catalog_read >= 1 && volume.catalog_read <= volume.catalog.size());
+    if (volume.free_but_used_reason.empty()) {
+        const auto in_use = [&](std::uint16_t n) {
+            return !dos33_sector_is_free(sectors, n / dos33_sectors_per_track, n % dos33_sectors_per_track);
+        };
+        check(in_use(dos33_sector_number(dos33_catalog_track, 0)));
+        for (std::size_t i = 0; i < volume.catalog_read; ++i)
+            check(in_use(volume.catalog[i]));
+        for (const dos33_read_entry& f : volume.files) {
+            for (std::uint16_t n : f.lists)
+                check(in_use(n));
+            for (std::uint16_t n : f.data)
+                check(n == 0 || in_use(n));
+        }
+    }
+    // The room past the catalog's end is marked in use too.
+    for (std::size_t i = volume.catalog_read; i < volume.catalog.size(); ++i)
+        check(!dos33_sector_is_free(sectors, volume.catalog[i] / dos33_sectors_per_track,
+                                    volume.catalog[i] % dos33_sectors_per_track));
     std::vector<std::pair<std::string, bytes>> files;
     for (const dos33_read_entry& f : volume.files) {
         for (std::uint16_t n : f.lists)
@@ -53,11 +76,13 @@ void check_disk(std::span<const unsigned char> sectors)
     dos33_add_outcome outcome;
     if (dos33_add_files(changed, volume, add, true, outcome) != 0) {
         check(bytes(sectors.begin(), sectors.end()) == changed);
+        check((outcome.status == dos33_add_status::marked_free) == (volume.free_but_used != 0));
         return;
     }
+    check(volume.free_but_used == 0);
     dos33_volume_view after;
     check(dos33_read_volume(changed, after, reason) == 0);
-    check(after.free_but_used <= volume.free_but_used);
+    check(after.free_but_used == 0);
     for (const dos33_file& f : add) {
         const dos33_read_entry* e = dos33_find_file(after, f.name);
         check(e != nullptr && e->load_address == f.load_address);

@@ -1,7 +1,8 @@
 // Fuzz target over the ProDOS volume reader and what trusts it: the input is
 // taken as a disk image in each container (opened as every program opens
 // one, and told as every program tells a FILE: a DOS 3.3 disk so opened
-// gives the files the DOS 3.3 reader gives), and as the blocks of a volume.
+// gives the files the DOS 3.3 reader gives, with a note only when a sector
+// a file uses is marked free), and as the blocks of a volume.
 // A volume the reader takes must give every file's bytes, be found again
 // by every path it lists, and stay a volume the reader takes once a
 // subdirectory has been added to it, with that subdirectory in it and
@@ -133,6 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (opened != 0)
             continue;
         check(disk.volume.entries.size() == catalog.files.size());
+        // Read without a note only when every sector a file uses is marked
+        // in use.
+        check(disk.volume.note.empty() == (catalog.free_but_used == 0));
+        if (disk.volume.note.empty())
+            for (const dos33_read_entry& f : catalog.files) {
+                for (std::uint16_t n : f.lists)
+                    check(!dos33_sector_is_free(sectors, n / dos33_sectors_per_track, n % dos33_sectors_per_track));
+                for (std::uint16_t n : f.data)
+                    check(n == 0 ||
+                          !dos33_sector_is_free(sectors, n / dos33_sectors_per_track, n % dos33_sectors_per_track));
+            }
         bytes got, expected;
         for (std::size_t i = 0; i < catalog.files.size(); ++i) {
             const prodos_read_entry& e = disk.volume.entries[i];

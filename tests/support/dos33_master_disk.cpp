@@ -88,6 +88,13 @@ std::vector<unsigned char> make()
     d[c15 + 1 * 35 + 0x20] = 21; // the deleted file's track, where DOS keeps it
     entry(d, c15 + 2 * 35, 18, 13, 0x84, "BOOT13", 3);
     entry(d, c15 + 3 * 35, 19, 15, 0x00, "NOTES", 3);
+    // Entries 4-6 of files deleted since, so that DOS reads on to MUFFIN:
+    // it stops at the first entry never used.
+    for (int k = 4; k <= 6; ++k) {
+        const char* names[] = {"SCRATCH A", "SCRATCH B", "SCRATCH C"};
+        entry(d, c15 + k * 35, 0xFF, 10 - k, 0x04, names[k - 4], 2);
+        d[c15 + k * 35 + 0x20] = static_cast<unsigned char>(21 + k);
+    }
     entry(d, at(17, 14) + 0x0B, 20, 15, 0x04, "MUFFIN", 2);
 
     // HELLO

@@ -2,7 +2,7 @@
 // published layout (VTOC at track 17 sector 0, catalog sectors of 7 entries
 // of 35 bytes from +$0B, T/S lists of pairs from +$0C), laid out as another
 // maker's disk is: tracks 0-2 filled as DOS would fill them and marked in
-// use, files of several types, a deleted entry, a catalog of two sectors in
+// use, files of several types, deleted entries, a catalog of two sectors in
 // use and 13 empty ones.
 //
 //   catalog T17 S15  entry 0  HELLO     A, locked   T/S T18 S15, data T18 S14
@@ -11,9 +11,10 @@
 //                                                   $1000, 496 bytes
 //                    entry 3  NOTES     T           T/S T19 S15, data T19 S14,
 //                                                   never written, T19 S13
-//                    entries 4-6 unused
+//                    entries 4-6 (deleted: $FF, SCRATCH A to C)
 //   catalog T17 S14  entry 0  MUFFIN    B           T/S T20 S15, data T20 S14
 //                                                   $0803, 5 bytes "HELLO"
+//                    entry 1 never used: the end of the catalog
 //   catalog T17 S13 .. S1: unused, chained
 //
 // Free: every sector of tracks 3-16 and 18-34 but those above: 486.

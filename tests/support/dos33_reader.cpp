@@ -234,8 +234,6 @@ void read_catalog(walker& w, dos33_disk& out)
     if (at.track == 0)
         w.problem("VTOC: catalog pointer " + ts_text(at) + " is on track 0");
     bool ended = false;
-    dos33_ts end_entry_sector;
-    int end_entry = 0;
     while (at.track != 0) {
         if (!on_disk(at)) {
             w.problem(from + " points to " + ts_text(at) + ", off the disk");
@@ -254,14 +252,11 @@ void read_catalog(walker& w, dos33_disk& out)
             const std::string where = "catalog " + ts_text(at) + " entry " + num(static_cast<std::uint64_t>(n));
             if (ended) {
                 if (e[0] != 0)
-                    w.problem(where + ": in use after the end of the catalog (" + ts_text(end_entry_sector) +
-                              " entry " + num(static_cast<std::uint64_t>(end_entry)) + " has track 0)");
+                    out.behind_end.push_back({at, n});
                 continue;
             }
             if (e[0] == 0) {
                 ended = true;
-                end_entry_sector = at;
-                end_entry = n;
                 continue;
             }
             int bad = -1;

@@ -26,8 +26,10 @@
 // Catalog sector: +$01 track, +$02 sector of the next catalog sector (track 0
 // in the last), then seven file entries of $23 bytes from +$0B.
 //   +$00     track of the first T/S list sector; $00: this entry and all
-//            after it were never used (the end of the catalog); $FF: a
-//            deleted file, whose track moved to +$20
+//            after it were never used (the end of the catalog, where DOS
+//            3.3's CATALOG and its file look-up stop: what lies behind it is
+//            never read, whatever it holds); $FF: a deleted file, whose
+//            track moved to +$20, passed over
 //   +$01     sector of the first T/S list sector
 //   +$02     file type, +$80 when locked: $00 T, $01 I, $02 A, $04 B, $08 S,
 //            $10 R, $20 A', $40 B'
@@ -108,11 +110,21 @@ struct dos33_deleted_entry {
     int entry_number = 0;
 };
 
+// Where an entry of the catalog is.
+struct dos33_entry_place {
+    dos33_ts sector;
+    int entry_number = 0; // 1..7
+    friend bool operator==(const dos33_entry_place&, const dos33_entry_place&) = default;
+};
+
 struct dos33_disk {
     dos33_vtoc vtoc;
     std::vector<dos33_ts> catalog; // chain order from the VTOC's pointer
-    std::vector<dos33_file> files; // catalog order
+    std::vector<dos33_file> files; // catalog order, up to the end of the catalog
     std::vector<dos33_deleted_entry> deleted;
+    // The entries behind the end of the catalog whose first byte is not
+    // $00: DOS reads none of them, nor does this reader.
+    std::vector<dos33_entry_place> behind_end;
 };
 
 // Byte offset of a sector in an image of the given order.
@@ -124,8 +136,10 @@ std::size_t dos33_sector_offset(dos33_order order, int track, int sector);
 // Checked:
 //  - the VTOC fields against the values above, the catalog pointer on the
 //    disk, the unused bit map bytes zero;
-//  - the catalog chain: no loop, no pointer off the disk; no entry used after
-//    the end of the catalog;
+//  - the catalog chain: no loop, no pointer off the disk (the chain is
+//    followed whole, its sectors the catalog's, but its entries only up to
+//    the end of the catalog, as DOS reads them: those behind it are listed
+//    in behind_end when not $00, and are no problem);
 //  - each entry: type one of the eight, name characters with the high bit,
 //    name not blank nor repeated, its T/S list chain (no loop, no pointer
 //    off the disk, sector offsets 0, 122, 244, ...), no data pair off the

@@ -299,6 +299,41 @@ TEST(Dos33Plan, ANewDiskBeginsWhenSectorsOrCatalogEntriesRunOut)
     EXPECT_TRUE(disks.empty());
 }
 
+TEST(Dos33Plan, ACatalogFilledExactlyStaysOnOneDisk)
+{
+    // Files of one byte, 2 sectors each: only the catalog's 105 entries
+    // bound a disk.
+    const auto items = [](int count, bool one_group) {
+        std::vector<dos33_plan_item> v;
+        for (int k = 0; k < count; ++k)
+            v.push_back({numbered("T", k), 1, one_group ? 0 : k});
+        return v;
+    };
+    const struct {
+        const char* what;
+        int count;
+        bool one_group;
+        int status;
+        std::vector<std::size_t> files; // on each disk
+    } cases[] = {
+        {"105 files", 105, false, 0, {105}},
+        {"106 files", 106, false, 0, {105, 1}},
+        {"a group of 105", 105, true, 0, {105}},
+        {"a group of 106", 106, true, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<dos33_planned_disk> disks;
+        int too_large = -1;
+        EXPECT_EQ(dos33_plan_disks(items(c.count, c.one_group), disks, too_large), c.status);
+        std::vector<std::size_t> files;
+        for (const dos33_planned_disk& d : disks)
+            files.push_back(d.files.size());
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(too_large, c.status == 0 ? -1 : 0);
+    }
+}
+
 TEST(Dos33Plan, NamesThatMeetOnADiskAreBothKept)
 {
     const std::string long_name(30, 'L');

@@ -490,10 +490,6 @@ TEST(Dos33Reader, ReportsEachInconsistency)
          "T17 S15 is used by both the catalog and file \"NOTES\""},
         {"file sector in the VTOC", [](image& i) { put_pair(i, big_list_2, 3, {17, 0}); },
          "T17 S0 is used by both the VTOC and file \"BIG\""},
-        {"entry after the end of the catalog", [](image& i) { put8(i, {17, 14}, entry_at(4), 21); },
-         "catalog T17 S14 entry 4: in use after the end of the catalog (T17 S14 entry 2 has track 0)"},
-        {"entry in a catalog sector past the end", [](image& i) { put8(i, {17, 13}, entry_at(1), 0xFF); },
-         "catalog T17 S13 entry 1: in use after the end of the catalog"},
         {"file type $03", [](image& i) { put8(i, {17, 15}, entry_at(3) + 2, 0x83); },
          "file \"NOTES\" (catalog T17 S15 entry 3): file type $83 is none of T I A B S R A' B'"},
         {"name without its high bit", [](image& i) { put8(i, {17, 15}, entry_at(3) + 3 + 2, 'T'); },
@@ -541,6 +537,54 @@ TEST(Dos33Reader, ReportsEachInconsistency)
         for (const std::string& p : problems)
             found = found || p.find(c.problem) != std::string::npos;
         EXPECT_TRUE(found) << c.what << ": no problem reads\n  " << c.problem << "\nproblems:\n" << listing(problems);
+    }
+}
+
+// DOS reads the catalog up to its first entry never used, and nothing
+// behind it: neither a file there nor junk is read, and neither is a
+// problem; a deleted entry before it is passed over, not an end.
+TEST(Dos33Reader, ReadsNothingBehindTheEndOfTheCatalog)
+{
+    struct behind_case {
+        const char* what;
+        void (*spoil)(image&);
+        std::vector<dos33_entry_place> behind_end;
+        std::vector<std::string> files;
+    };
+    const behind_case cases[] = {
+        {"a sound disk", [](image&) {}, {}, {"PICTURE", "NOTES", "BIG"}},
+        {"an entry off the disk after the end", [](image& i) { put8(i, {17, 14}, entry_at(4), 40); },
+         {{{17, 14}, 4}}, {"PICTURE", "NOTES", "BIG"}},
+        {"a copy of BIG in the next catalog sector",
+         [](image& i) {
+             for (int b = 0; b < 0x23; ++b)
+                 put8(i, {17, 13}, entry_at(1) + b, static_cast<unsigned char>(i[(17 * 16 + 14) * 256 + entry_at(1) + b]));
+         },
+         {{{17, 13}, 1}}, {"PICTURE", "NOTES", "BIG"}},
+        {"a deleted entry after the end", [](image& i) { put8(i, {17, 14}, entry_at(3), 0xFF); },
+         {{{17, 14}, 3}}, {"PICTURE", "NOTES", "BIG"}},
+        {"BIG behind a gap made before it",
+         [](image& i) {
+             put8(i, {17, 15}, entry_at(5), 0); // GONE5 made never used
+             for (int n = 6; n <= 7; ++n)
+                 put8(i, {17, 15}, entry_at(n), 0xFF);
+         },
+         {{{17, 15}, 6}, {{17, 15}, 7}, {{17, 14}, 1}}, {"PICTURE", "NOTES"}},
+    };
+    for (const behind_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        image img = sample_disk();
+        c.spoil(img);
+        dos33_disk d;
+        std::vector<std::string> problems;
+        ASSERT_TRUE(read_dos33_image(img, dos33_order::dos, d, problems));
+        EXPECT_TRUE(problems.empty()) << listing(problems);
+        EXPECT_EQ(d.behind_end, c.behind_end);
+        std::vector<std::string> names;
+        for (const dos33_file& f : d.files)
+            names.push_back(f.name);
+        EXPECT_EQ(names, c.files);
+        EXPECT_EQ(d.catalog, tss({{17, 15}, {17, 14}, {17, 13}}));
     }
 }
 

@@ -80,7 +80,7 @@ TEST(Dos33Update, AddsFilesInFreeSectorsAndLeavesEveryOtherSectorAsItWas)
         expected.insert(sector(20, s));
     EXPECT_EQ(changed_sectors(before, disk), expected);
 
-    // The deleted entry is taken first, then the first never used.
+    // The deleted entries are taken in catalog order.
     const std::size_t e1 = at(17, 15) + 0x0B + 35, e4 = at(17, 15) + 0x0B + 4 * 35;
     EXPECT_EQ(disk[e1], 18);
     EXPECT_EQ(disk[e1 + 1], 10);
@@ -113,19 +113,20 @@ TEST(Dos33Update, AddsFilesInFreeSectorsAndLeavesEveryOtherSectorAsItWas)
     EXPECT_EQ(back, master_disk::boot13_bytes());
 }
 
-TEST(Dos33Update, NeverTakesASectorThatTheBitMapMarksFreeButAFileOwns)
+// DOS's next SAVE could take a sector in use that the bit map marks free:
+// such a disk is refused, as it is, rather than added to.
+TEST(Dos33Update, RefusesADiskWhoseBitMapMarksFreeASectorInUse)
 {
     bytes disk = master_disk::make();
     disk[at(17, 0) + 0x38 + 4 * 18] = 0xFF; // HELLO's and BOOT13's sectors marked free
     const bytes before = disk;
-    const bytes graphic = pattern(576, 1);
+    const dos33_volume_view volume = read(before);
+    EXPECT_EQ(volume.free_but_used_reason,
+              "track 18 sector 11 of BOOT13 and 4 other sectors in use are marked free in the bit map");
     dos33_add_outcome outcome;
-    ASSERT_EQ(dos33_add_files(disk, read(before), {{"HEART", 0x5800, graphic}}, false, outcome), 0);
-    EXPECT_EQ(outcome.sectors_free, master_disk::free_sectors);
-    const std::set<int> changed = changed_sectors(before, disk);
-    for (int s = 11; s <= 15; ++s)
-        EXPECT_EQ(changed.count(sector(18, s)), 0u) << s;
-    EXPECT_EQ(changed.count(sector(18, 10)), 1u);
+    EXPECT_EQ(dos33_add_files(disk, volume, {{"HEART", 0x5800, pattern(576, 1)}}, false, outcome), -1);
+    EXPECT_EQ(outcome.status, dos33_add_status::marked_free);
+    EXPECT_TRUE(disk == before);
 }
 
 TEST(Dos33Update, RefusesWithTheNumbersAndChangesNothing)
@@ -134,6 +135,8 @@ TEST(Dos33Update, RefusesWithTheNumbersAndChangesNothing)
     bytes one_catalog_sector = master_disk::make();
     one_catalog_sector[at(17, 15) + 1] = 0; // the catalog ends at its first sector: MUFFIN is not read
     one_catalog_sector[at(17, 15) + 2] = 0;
+    bytes muffin_marked_free = master_disk::make();
+    muffin_marked_free[at(17, 0) + 0x38 + 4 * 20] = 0xFF;
     std::vector<dos33_file> fifteen_pages, five_files;
     for (int i = 0; i < 15; ++i)
         fifteen_pages.push_back({numbered("P", i), 0x2000, page});
@@ -165,6 +168,8 @@ TEST(Dos33Update, RefusesWithTheNumbersAndChangesNothing)
          0, 101, 0, 0},
         {"too large", master_disk::make(), {{"BIG", 0, huge}}, false, dos33_add_status::invalid, "BIG", 0, 101, 0,
          0},
+        {"a sector in use marked free", muffin_marked_free, {{"TART", 0x5800, tiny}}, false,
+         dos33_add_status::marked_free, "", 0, 101, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,6 +183,89 @@ TEST(Dos33Update, RefusesWithTheNumbersAndChangesNothing)
         EXPECT_EQ(outcome.sectors_needed, c.sectors_needed);
         EXPECT_EQ(outcome.sectors_free, c.sectors_free);
         EXPECT_TRUE(disk == c.disk);
+    }
+}
+
+TEST(Dos33Update, TakesADiskWithJustTheSectorsNeeded)
+{
+    // Every sector of the bit map in use but free ones of track 30, which
+    // nobody holds.
+    const bytes graphic = pattern(576, 5); // 4 sectors
+    for (const auto& [free_bits, added] : {std::pair{0x0F, true}, std::pair{0x07, false}}) {
+        SCOPED_TRACE(free_bits);
+        bytes disk = master_disk::make();
+        std::fill(disk.begin() + at(17, 0) + 0x38, disk.begin() + at(17, 0) + 0x38 + 4 * 35, 0);
+        disk[at(17, 0) + 0x39 + 4 * 30] = static_cast<unsigned char>(free_bits);
+        const bytes before = disk;
+        dos33_add_outcome outcome;
+        EXPECT_EQ(dos33_add_files(disk, read(before), {{"HEART", 0x5800, graphic}}, false, outcome), added ? 0 : -1);
+        EXPECT_EQ(outcome.status, added ? dos33_add_status::added : dos33_add_status::no_room);
+        EXPECT_EQ(outcome.sectors_needed, 4u);
+        EXPECT_EQ(outcome.sectors_free, added ? 4u : 3u);
+        if (added) {
+            EXPECT_EQ(changed_sectors(before, disk),
+                      (std::set<int>{sector(17, 0), sector(17, 15), sector(30, 3), sector(30, 2), sector(30, 1),
+                                     sector(30, 0)}));
+            EXPECT_EQ(read(disk).free_sectors, 0u);
+        } else {
+            EXPECT_TRUE(disk == before);
+        }
+    }
+}
+
+// New entries go where DOS would put them: the deleted ones first, then
+// the end and the room past it, whatever that held; and the catalog is
+// ended after them, so that DOS reads the new files and nothing behind.
+TEST(Dos33Update, EndsTheCatalogAfterTheEntriesTakenPastItsEnd)
+{
+    const std::size_t s14 = at(17, 14) + 0x0B;
+    const bytes tiny(1, 9);
+    std::vector<dos33_file> five, ten;
+    for (int i = 0; i < 10; ++i)
+        (i < 5 ? five : ten).push_back({numbered("NEW", i), 0x5800, tiny});
+    ten.insert(ten.begin(), five.begin(), five.end());
+
+    // Behind the end, MUFFIN's entry copied: DOS never reads it. The fifth
+    // new file takes the end, the copy is the next entry and becomes the end.
+    bytes junk = master_disk::make();
+    std::copy(junk.begin() + s14, junk.begin() + s14 + 35, junk.begin() + s14 + 2 * 35);
+    // The catalog's room ends at its second sector, whose pointer leads into
+    // MUFFIN's T/S list: the tenth new file takes its last entry.
+    bytes short_room = master_disk::make();
+    short_room[at(17, 14) + 1] = 20;
+    short_room[at(17, 14) + 2] = 15;
+
+    const struct {
+        const char* what;
+        bytes disk;
+        std::vector<dos33_file> files;
+        std::size_t end_byte; // the byte made 0 to end the catalog
+    } cases[] = {
+        {"junk behind the end", junk, five, s14 + 2 * 35},
+        {"the room's last entry taken", short_room, ten, at(17, 14) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bytes disk = c.disk;
+        dos33_add_outcome outcome;
+        ASSERT_EQ(dos33_add_files(disk, read(c.disk), c.files, false, outcome), 0);
+        EXPECT_NE(c.disk[c.end_byte], 0);
+        EXPECT_EQ(disk[c.end_byte], 0);
+        const dos33_volume_view after = read(disk);
+        ASSERT_EQ(after.files.size(), 4u + c.files.size());
+        for (const dos33_file& f : c.files) {
+            const dos33_read_entry* e = dos33_find_file(after, f.name);
+            ASSERT_NE(e, nullptr) << f.name;
+            bytes back;
+            dos33_read_file(disk, *e, back);
+            EXPECT_EQ(back, tiny);
+        }
+        const dos33_read_entry* fifth = dos33_find_file(after, "NEW4"); // at the old end
+        ASSERT_NE(fifth, nullptr);
+        EXPECT_EQ(fifth->entry_sector, sector(17, 14));
+        EXPECT_EQ(fifth->entry_index, 1);
+        EXPECT_EQ(after.catalog_read, 2u);
+        EXPECT_EQ(after.free_but_used, 0u);
     }
 }
 
