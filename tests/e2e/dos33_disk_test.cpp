@@ -454,6 +454,40 @@ TEST_F(Dos33DiskRun, WhatAddToTakesInDosOrderTheReadersRead)
     }
 }
 
+// A DOS 3.3 disk of 50 tracks, the most a VTOC describes, in ProDOS order
+// (204,800 bytes): read whole as a DOS 3.3 disk may be, and added to; the
+// System Master's 74 sectors in use and BIRDS' 12 (three files, each a T/S
+// list and three data sectors for its 580 bytes) of 800.
+TEST_F(Dos33DiskRun, AFiftyTrackDiskInProdosOrderIsAddedTo)
+{
+    put_art_and_birds();
+    const bytes master = master_image(dos33_check::dos33_order::dos);
+    bytes dos(50 * 4096, '\0');
+    dos.replace(0, master.size(), master);
+    const std::size_t vtoc = master_disk::at(17, 0);
+    dos[vtoc + 0x34] = 50;
+    for (int t = 35; t < 50; ++t) {
+        dos[vtoc + 0x38 + 4 * static_cast<std::size_t>(t)] = static_cast<char>(0xFF);
+        dos[vtoc + 0x39 + 4 * static_cast<std::size_t>(t)] = static_cast<char>(0xFF);
+    }
+    bytes image(dos.size(), '\0');
+    for (int t = 0; t < 50; ++t)
+        for (int s = 0; s < 16; ++s)
+            image.replace(dos33_check::dos33_sector_offset(dos33_check::dos33_order::prodos, t, s), 256,
+                          dos, static_cast<std::size_t>(t) * 4096 + static_cast<std::size_t>(s) * 256, 256);
+    put("DISK.po", image);
+    const run_result r = disk({"--add-to", "DISK.po", "BIRDS"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("BIRDS.DAT: 3 MiniPix files in BIRDS\n"
+                             "DISK.po: DOS 3.3 volume 254, 86 of 800 sectors used\n"
+                             "  BIRDS: SET.A, 3 files added\n"));
+    EXPECT_EQ(r.err, "");
+    const bytes after = read_file(work / "DISK.po");
+    EXPECT_EQ(after.size(), image.size());
+    EXPECT_TRUE(after != image);
+    EXPECT_EQ(run_tool("vantrel-png", {"-o", "DISK.png", "DISK.po"}).status, 0);
+}
+
 TEST_F(Dos33DiskRun, ReplaceTakesTheFileOfTheSameName)
 {
     // Four new files fill the entries before the master's MUFFIN.
