@@ -394,48 +394,78 @@ TEST_F(Dos33DiskRun, AddedToASystemMasterEverySectorOfItsOwnKept)
     }
 }
 
-// Which .dsk holds its sectors in DOS order is told by one rule for
-// --add-to and every reader: a .dsk of 140k only (a .dsk of another size
-// is in ProDOS order). A DOS 3.3 disk in DOS order one byte over, padded
-// to 51 tracks or to 40 is refused by --add-to, the disk as it was, for
-// the reason vantrel-import and vantrel-png refuse it with; the disk of
-// 140k is added to, and then read by both.
+// A 2IMG header of DOS order (format 0) before the 143,360 bytes of a disk.
+bytes dos_order_two_img(const bytes& disk)
+{
+    bytes header(64, '\0');
+    header.replace(0, 4, "2IMG");
+    header.replace(4, 4, "TEST");
+    header[0x08] = 64; // header size
+    header[0x0A] = 1;  // version
+    header[0x18] = 64; // offset of the data
+    header[0x1C] = static_cast<char>(disk.size() & 0xFF);
+    header[0x1D] = static_cast<char>((disk.size() >> 8) & 0xFF);
+    header[0x1E] = static_cast<char>((disk.size() >> 16) & 0xFF);
+    return header + disk;
+}
+
+// Which image holds its sectors in DOS order, and which holds a DOS 3.3
+// disk, is told by one rule for --add-to and every reader: a .dsk of 140k
+// and a 2IMG of DOS order are in DOS order, a .dsk of another size in
+// ProDOS order. A DOS 3.3 disk in DOS order one byte over, padded to 51
+// tracks or to 40 is refused by --add-to, the disk as it was, for the
+// reason vantrel-import and vantrel-png refuse it with; the disk of 140k,
+// as a .dsk or in a 2IMG, is added to, and then read by both.
 TEST_F(Dos33DiskRun, WhatAddToTakesInDosOrderTheReadersRead)
 {
     struct shape {
         const char* what;
+        const char* name;
         std::size_t size; // the master in DOS order, zeros after it
         std::string reason; // the readers'; empty: read
         std::string not_dos33; // what --add-to says besides, of a DOS-order name
     };
     const std::string not_dos_order = "a DOS-order image must be 143360 bytes (140k), not ";
     const std::vector<shape> shapes = {
-        {"140k", 143360, "", ""},
-        {"a byte over", 143361, "not a whole number of 512-byte blocks", not_dos_order + "143361"},
-        {"51 tracks", 208896, "not a ProDOS volume: block 2 holds no volume directory header",
+        {"140k", "DISK.dsk", 143360, "", ""},
+        {"140k in a 2IMG", "DISK.2mg", 143360, "", ""},
+        {"a byte over", "DISK.dsk", 143361, "not a whole number of 512-byte blocks", not_dos_order + "143361"},
+        {"51 tracks", "DISK.dsk", 208896, "not a ProDOS volume: block 2 holds no volume directory header",
          not_dos_order + "208896"},
         // Read in ProDOS order, as a .dsk of any size but 140k is, the
         // sectors of a disk in DOS order are out of place (only sectors 0
         // and 15 of each track stand where they did): BOOT13's T/S list is
         // read from another sector, which names no data sector.
-        {"40 tracks", 163840, "BOOT13: a B file with no data sector", ""},
+        {"40 tracks", "DISK.dsk", 163840, "BOOT13: a B file with no data sector", ""},
     };
     put_art_and_birds();
     for (const shape& c : shapes) {
         SCOPED_TRACE(c.what);
-        for (const char* out : {"OUT.DAT", "OUT.NAM", "OUT.png"})
+        for (const char* out : {"OUT.DAT", "OUT.NAM", "OUT.png", "DISK.dsk", "DISK.2mg"})
             fs::remove(work / out);
         bytes image = master_image(dos33_check::dos33_order::dos);
         image.resize(c.size, '\0');
-        put("DISK.dsk", image);
-        const run_result added = disk({"--add-to", "DISK.dsk", "BIRDS"});
-        const run_result png = run_tool("vantrel-png", {"-o", "OUT.png", "DISK.dsk"});
-        const run_result imported = run_tool("vantrel-import", {"-o", "OUT", "DISK.dsk"});
-        if (c.size == 143360) {
+        const std::string name = c.name;
+        if (name.ends_with(".2mg"))
+            image = dos_order_two_img(image);
+        put(name, image);
+        const run_result added = disk({"--add-to", name, "--pages", "BIRDS"});
+        const run_result png = run_tool("vantrel-png", {"-o", "OUT.png", name});
+        const run_result imported = run_tool("vantrel-import", {"-o", "OUT", name});
+        if (c.reason.empty()) {
             EXPECT_EQ(added.status, 0) << added.err;
+            EXPECT_EQ(added.out, console("BIRDS.DAT: 1 page, 3 MiniPix files in BIRDS\n" + name +
+                                         ": DOS 3.3 volume 254, 119 of 560 sectors used\n"
+                                         "  BIRDS: SET.A, 4 files added\n"));
             EXPECT_EQ(png.status, 0) << png.err;
             EXPECT_EQ(imported.status, 0) << imported.err;
-            EXPECT_TRUE(read_file(work / "DISK.dsk") != image);
+            const bytes after = read_file(work / name);
+            ASSERT_EQ(after.size(), image.size());
+            EXPECT_TRUE(after.compare(0, after.size() - 143360, image, 0, after.size() - 143360) == 0)
+                << "the 2IMG header kept";
+            dos33_check::dos33_disk d =
+                sound_disk(after.substr(after.size() - 143360), dos33_check::dos33_order::dos, true, c.what);
+            EXPECT_NE(dos33_check::find_dos33_file(d, "ZED"), nullptr);
             continue;
         }
         const std::string said = c.not_dos33.empty()
@@ -443,13 +473,14 @@ TEST_F(Dos33DiskRun, WhatAddToTakesInDosOrderTheReadersRead)
                                      : "neither a DOS 3.3 disk nor a ProDOS volume: " + c.not_dos33 + "; " + c.reason;
         EXPECT_EQ(added.status, 1);
         EXPECT_EQ(added.out, "");
-        EXPECT_EQ(added.err, console("vantrel-disk: DISK.dsk: " + said + "\n"));
+        EXPECT_EQ(added.err, console("vantrel-disk: " + name + ": " + said + "\n"));
         EXPECT_EQ(png.status, 1);
-        EXPECT_EQ(png.err, console("vantrel-png: DISK.dsk: " + c.reason + "\n"));
+        EXPECT_EQ(png.err, console("vantrel-png: " + name + ": " + c.reason + "\n"));
         EXPECT_EQ(imported.status, 1);
-        EXPECT_EQ(imported.err.rfind(console("vantrel-import: DISK.dsk: " + c.reason + "\n"), 0), 0u) << imported.err;
+        EXPECT_EQ(imported.err.rfind(console("vantrel-import: " + name + ": " + c.reason + "\n"), 0), 0u)
+            << imported.err;
         std::map<std::string, bytes> expected = inputs;
-        expected["DISK.dsk"] = image;
+        expected[name] = image;
         EXPECT_TRUE(files() == expected);
     }
 }
