@@ -131,7 +131,7 @@ void say_not_a_volume(console& out, const char* disk, prodos_container container
     if (container == prodos_container::dos_order || container == prodos_container::dos_order_or_blocks) {
         std::string not_dos33;
         if (dos33_is_volume(file, not_dos33) && file.size() != prodos_140k_bytes)
-            not_dos33 = "a DOS-order image must be 143360 bytes (140k), not " + std::to_string(file.size());
+            not_dos33 = prodos_not_dos_order_size(file.size());
         if (!not_dos33.empty() && not_dos33 != reason)
             reason = "neither a DOS 3.3 disk nor a ProDOS volume: " + not_dos33 + "; " + reason;
     }

@@ -95,6 +95,11 @@ bool prodos_shows_volume_directory(const unsigned char* key)
     return u16(key) == 0 && (key[4] >> 4) == 0xF && (key[4] & 0x0F) != 0;
 }
 
+std::string prodos_not_dos_order_size(std::size_t size)
+{
+    return "a DOS-order image must be 143360 bytes (140k), not " + std::to_string(size);
+}
+
 int prodos_locate_volume(std::span<const unsigned char> file, prodos_container container,
                          prodos_image_layout& layout, std::string& reason)
 {
@@ -120,7 +125,7 @@ int prodos_locate_volume(std::span<const unsigned char> file, prodos_container c
             return reason = "a DOS-order 2IMG image must hold 143360 bytes", -1;
         layout = {offset, length, format == two_img_dos_order};
     } else if (container == prodos_container::dos_order && file.size() != prodos_140k_bytes) {
-        return reason = "a DOS-order image must be 143360 bytes (140k), not " + std::to_string(file.size()), -1;
+        return reason = prodos_not_dos_order_size(file.size()), -1;
     } else if (container == prodos_container::dos_order ||
                (container == prodos_container::dos_order_or_blocks && file.size() == prodos_140k_bytes)) {
         layout.dos_order = true;

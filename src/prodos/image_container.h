@@ -66,6 +66,10 @@ bool prodos_container_of(const char* path, prodos_container& container);
 // at; every reader of an image asks this one question.
 bool prodos_shows_volume_directory(const unsigned char* key);
 
+// Why a .do of size bytes is refused: "a DOS-order image must be 143360
+// bytes (140k), not SIZE".
+std::string prodos_not_dos_order_size(std::size_t size);
+
 // Where the blocks lie in a file, and in which order.
 struct prodos_image_layout {
     std::size_t offset = 0; // of the volume's bytes in the file
