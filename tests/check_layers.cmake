@@ -7,6 +7,7 @@
 set(layer_platform 0)
 set(layer_console 1)
 set(layer_library 2)
+set(layer_boot 2)
 set(layer_hires 3)
 set(layer_minipix 3)
 set(layer_prodos 3)

@@ -7,6 +7,7 @@
 #include "diskimage/dos33_images.h"
 #include "diskimage/volume_plan.h"
 #include "dos33/dos33_reader.h"
+#include "inputs/disk_image_reader.h"
 #include "prodos/image_container.h"
 #include "prodos/volume_update.h"
 
@@ -120,8 +121,22 @@ disk_add_result add_to_prodos(prodos_blocks& blocks, const char* disk, bool repl
 // Blocks taken for a file's blocks at a time.
 constexpr std::uint32_t chunk_blocks = 128;
 
-// The largest ProDOS-order file a DOS 3.3 disk is looked for in: 50 tracks.
-constexpr std::size_t largest_dos33_disk = std::size_t{50} * dos33_track_size;
+// A disk refused as holding no volume: for a name of DOS order (.do,
+// .dsk), why it is no DOS 3.3 disk either, as that is what it was given
+// as: its VTOC's fault, or, when its VTOC shows in the file as it is, the
+// size that keeps it from DOS order.
+void say_not_a_volume(console& out, const char* disk, prodos_container container,
+                      std::span<const unsigned char> file, std::string reason)
+{
+    if (container == prodos_container::dos_order || container == prodos_container::dos_order_or_blocks) {
+        std::string not_dos33;
+        if (dos33_is_volume(file, not_dos33) && file.size() != prodos_140k_bytes)
+            not_dos33 = prodos_not_dos_order_size(file.size());
+        if (!not_dos33.empty() && not_dos33 != reason)
+            reason = "neither a DOS 3.3 disk nor a ProDOS volume: " + not_dos33 + "; " + reason;
+    }
+    console_note(out, disk, reason.c_str());
+}
 
 } // namespace
 
@@ -138,16 +153,11 @@ disk_add_result add_to_disk_image(std::vector<unsigned char>& file, const char* 
     prodos_container container = prodos_container::blocks;
     prodos_container_of(disk, container);
 
-    // The file system, told here once: a DOS-order name is DOS 3.3 when its
-    // VTOC says so, and ProDOS otherwise.
-    const bool dos_name =
-        container == prodos_container::dos_order || container == prodos_container::dos_order_or_blocks;
-    std::string dos33_reason;
-    if (dos_name && dos33_is_volume(file, dos33_reason))
-        return add_to_dos33(file, disk, replace, choices, libraries, out);
-
-    // A volume in ProDOS order is changed where it lies in the file; one in
-    // DOS order is changed in ProDOS order and put back.
+    // The sectors' order and the file system are told as every reader
+    // tells them (inputs/disk_image_reader.h), so that what is added to
+    // here is read there. A volume in ProDOS order is changed where it
+    // lies in the file; one in DOS order is changed in ProDOS order and
+    // put back.
     prodos_image_layout layout;
     std::string reason;
     std::vector<unsigned char> reordered;
@@ -157,31 +167,27 @@ disk_add_result add_to_disk_image(std::vector<unsigned char>& file, const char* 
     std::span<unsigned char> blocks = reordered;
     if (found == 0 && !layout.dos_order)
         blocks = std::span<unsigned char>(file).subspan(layout.offset, layout.length);
-    prodos_volume_view volume;
-    if (found != 0 || prodos_read_volume(blocks, volume, reason) != 0) {
-        // A ProDOS-order file that holds no ProDOS volume may hold a DOS 3.3
-        // disk, when its VTOC says so with certainty.
-        std::vector<unsigned char> sectors;
-        std::string not_dos33;
-        if (container == prodos_container::blocks && file.size() % dos33_track_size == 0 &&
-            file.size() <= largest_dos33_disk) {
-            dos33_from_prodos_order(file, sectors);
-            if (dos33_is_volume(sectors, not_dos33)) {
-                const disk_add_result added = add_to_dos33(sectors, disk, replace, choices, libraries, out);
-                if (added == disk_add_result::added)
-                    dos33_to_prodos_order(sectors, file);
-                return added;
-            }
-        }
-        if (dos_name)
-            reason = "neither a DOS 3.3 disk nor a ProDOS volume: " + dos33_reason + "; " + reason;
-        console_note(out, disk, reason.c_str());
-        return disk_add_result::refused;
-    }
 
-    prodos_span_blocks in_memory(blocks);
-    const disk_add_result added = add_to_prodos(in_memory, disk, replace, libraries, out, choices, volume);
-    if (added == disk_add_result::added && layout.dos_order)
+    disk_add_result added = disk_add_result::refused;
+    if (found == 0 && file_system_of(blocks).system == disk_file_system::dos33) {
+        std::vector<unsigned char> sectors;
+        dos33_from_prodos_order(blocks, sectors);
+        added = add_to_dos33(sectors, disk, replace, choices, libraries, out);
+        if (added != disk_add_result::added)
+            return added;
+        dos33_to_prodos_order(sectors, blocks);
+    } else {
+        prodos_volume_view volume;
+        if (found != 0 || prodos_read_volume(blocks, volume, reason) != 0) {
+            say_not_a_volume(out, disk, container, file, reason);
+            return disk_add_result::refused;
+        }
+        prodos_span_blocks in_memory(blocks);
+        added = add_to_prodos(in_memory, disk, replace, libraries, out, choices, volume);
+        if (added != disk_add_result::added)
+            return added;
+    }
+    if (layout.dos_order)
         prodos_put_back(file, layout, reordered);
     return added;
 }

@@ -82,12 +82,14 @@ disk_add_result add_to_disk_blocks(file_blocks& blocks, const char* disk, bool r
                                    const disk_file_choices& choices = {});
 
 // Adds the libraries to file, the bytes of the image named disk (whose
-// extension tells its container), and reports it through out. Which file
-// system the disk holds is told here, for every caller: a .do or .dsk file
-// whose track 17 sector 0 is a DOS 3.3 VTOC (dos33_is_volume) is a DOS 3.3
-// disk, and so is a 140k .po file that holds no ProDOS volume but shows
-// such a VTOC in ProDOS order; any other is taken as ProDOS. A DOS 3.3 disk
-// gets the files of diskimage/dos33_images.h.
+// extension tells its container), and reports it through out. Which order
+// its sectors are in and which file system it holds are told here, for
+// every caller, as every reader tells them (inputs/disk_image_reader.h):
+// a 140k .do or .dsk is in DOS order, any other image in ProDOS order; a
+// disk of up to 50 tracks whose track 17 sector 0 is a DOS 3.3 VTOC, and
+// whose block 2 is no volume directory, is a DOS 3.3 disk; any other is
+// taken as ProDOS. A DOS 3.3 disk gets the files of
+// diskimage/dos33_images.h.
 disk_add_result add_to_disk_image(std::vector<unsigned char>& file, const char* disk, bool replace,
                                   const std::vector<disk_library>& libraries, console& out,
                                   const disk_file_choices& choices = {});

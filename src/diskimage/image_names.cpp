@@ -1,6 +1,8 @@
 // Image file names, numbered images and volume names.
 #include "diskimage/image_names.h"
 
+#include "prodos/image_container.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -28,16 +30,23 @@ bool same_in_any_case(const char* text, const char* lower)
 
 bool image_format_of(const char* path, image_format& format)
 {
-    const char* extension = path + extension_at(path);
-    if (same_in_any_case(extension, ".po") || same_in_any_case(extension, ".hdv")) {
+    prodos_container container;
+    if (!prodos_container_of_extension(path + extension_at(path), container))
+        return false;
+    if (container == prodos_container::blocks)
         format = image_format::blocks;
-        return true;
-    }
-    if (same_in_any_case(extension, ".2mg")) {
+    else if (container == prodos_container::two_img)
         format = image_format::two_img;
-        return true;
-    }
-    return false;
+    else
+        return false;
+    return true;
+}
+
+bool is_dos33_image_name(const char* path)
+{
+    prodos_container container;
+    return prodos_container_of_extension(path + extension_at(path), container) &&
+           (container == prodos_container::dos_order || container == prodos_container::dos_order_or_blocks);
 }
 
 image_path numbered_image_path(const char* path, int number)

@@ -25,8 +25,12 @@ enum class image_format {
     two_img, // .2mg
 };
 
-// The format the name's extension asks for; false when it names none.
+// The format the name's extension asks for (the suffixes of
+// prodos/image_container.h); false when it names none.
 bool image_format_of(const char* path, image_format& format);
+
+// Whether the name ends in .dsk or .do, in any case: a DOS 3.3 disk's.
+bool is_dos33_image_name(const char* path);
 
 struct image_path {
     char text[platform_path_size];

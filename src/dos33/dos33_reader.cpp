@@ -150,10 +150,40 @@ void dos33_to_prodos_order(std::span<const unsigned char> sectors, std::span<uns
                         sectors.data() + t * dos33_track_size + s * dos33_sector_size, dos33_sector_size);
 }
 
+namespace {
+
+// The first check of a VTOC's shape that fails.
+enum class vtoc_fault { none, too_small, geometry, pairs, tracks };
+
+vtoc_fault vtoc_shape(std::span<const unsigned char> sectors)
+{
+    if (sectors.size() < sector_at(dos33_sector_number(dos33_catalog_track + 1, 0)))
+        return vtoc_fault::too_small;
+    const unsigned char* vtoc = vtoc_of(sectors);
+    const std::uint32_t tracks = vtoc[vtoc_tracks];
+    if (vtoc[vtoc_sectors] != dos33_sectors_per_track || get16(vtoc + vtoc_bytes_per_sector) != dos33_sector_size)
+        return vtoc_fault::geometry;
+    if (vtoc[vtoc_pairs_per_list] != dos33_pairs_per_list)
+        return vtoc_fault::pairs;
+    if (tracks <= dos33_catalog_track || tracks > max_tracks)
+        return vtoc_fault::tracks;
+    return vtoc_fault::none;
+}
+
+} // namespace
+
+static_assert(dos33_largest_disk == std::size_t{max_tracks} * dos33_track_size);
+
+bool dos33_shows_vtoc(std::span<const unsigned char> sectors)
+{
+    return vtoc_shape(sectors) == vtoc_fault::none;
+}
+
 bool dos33_is_volume(std::span<const unsigned char> sectors, std::string& reason)
 {
     const std::string no_vtoc = "track 17 sector 0 holds no DOS 3.3 VTOC: ";
-    if (sectors.size() < sector_at(dos33_sector_number(dos33_catalog_track + 1, 0))) {
+    const vtoc_fault fault = vtoc_shape(sectors);
+    if (fault == vtoc_fault::too_small) {
         reason = "too small for a DOS 3.3 disk, which has its VTOC on track 17";
         return false;
     }
@@ -161,19 +191,21 @@ bool dos33_is_volume(std::span<const unsigned char> sectors, std::string& reason
     const std::uint32_t tracks = vtoc[vtoc_tracks];
     const std::uint32_t image_tracks = static_cast<std::uint32_t>(std::min<std::size_t>(sectors.size() / dos33_track_size, max_tracks));
     char text[128];
-    if (vtoc[vtoc_sectors] != dos33_sectors_per_track || get16(vtoc + vtoc_bytes_per_sector) != dos33_sector_size) {
+    switch (fault) {
+    case vtoc_fault::geometry:
         std::snprintf(text, sizeof text, "%u sectors a track of %u bytes", static_cast<unsigned>(vtoc[vtoc_sectors]),
                       static_cast<unsigned>(get16(vtoc + vtoc_bytes_per_sector)));
         reason = no_vtoc + text + ", not 16 of 256";
         return false;
-    }
-    if (vtoc[vtoc_pairs_per_list] != dos33_pairs_per_list) {
+    case vtoc_fault::pairs:
         reason = no_vtoc + std::to_string(vtoc[vtoc_pairs_per_list]) + " pairs a T/S list, not 122";
         return false;
-    }
-    if (tracks <= dos33_catalog_track || tracks > max_tracks) {
+    case vtoc_fault::tracks:
         reason = no_vtoc + std::to_string(tracks) + " tracks";
         return false;
+    case vtoc_fault::too_small:
+    case vtoc_fault::none:
+        break;
     }
     if (tracks > image_tracks) {
         reason = "the VTOC gives " + std::to_string(tracks) + " tracks, the image holds " + std::to_string(image_tracks);

@@ -71,6 +71,17 @@ void dos33_from_prodos_order(std::span<const unsigned char> file, std::vector<un
 // ProDOS order into file, which must be as long.
 void dos33_to_prodos_order(std::span<const unsigned char> sectors, std::span<unsigned char> file);
 
+// The largest DOS 3.3 disk a VTOC can describe: 50 tracks, as many as its
+// bit map has room for.
+inline constexpr std::size_t dos33_largest_disk = std::size_t{50} * dos33_track_size;
+
+// Whether track 17 sector 0 is shaped as a VTOC: 16 sectors of 256 bytes,
+// 122 pairs a T/S list, 18 to 50 tracks; the first of the checks of
+// dos33_is_volume, the quick look of a reader telling file systems apart.
+// Track 17 sector 0 lies at the same place in DOS and in ProDOS order, so
+// sectors may be in either.
+bool dos33_shows_vtoc(std::span<const unsigned char> sectors);
+
 // Whether the sectors hold a DOS 3.3 volume by the checks of its VTOC
 // above; when not, reason says why ("track 17 sector 0 holds no DOS 3.3
 // VTOC: ...").

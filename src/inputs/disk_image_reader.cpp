@@ -8,14 +8,10 @@
 
 namespace {
 
-// Block 2 begins the volume directory: no previous block, a volume
-// directory header with a name.
+// Block 2 begins the volume directory.
 bool shows_prodos(std::span<const unsigned char> blocks)
 {
-    if (blocks.size() < 3 * prodos_block_size)
-        return false;
-    const unsigned char* key = blocks.data() + 2 * prodos_block_size;
-    return key[0] == 0 && key[1] == 0 && (key[4] >> 4) == 0xF && (key[4] & 0x0F) != 0;
+    return blocks.size() >= 3 * prodos_block_size && prodos_shows_volume_directory(blocks.data() + 2 * prodos_block_size);
 }
 
 // A DOS 3.3 disk in ProDOS block order: DOS sector s of track t is at
@@ -26,19 +22,11 @@ std::size_t dos33_sector_in_blocks(std::uint16_t number)
            std::size_t{dos33_prodos_position[number % dos33_sectors_per_track]} * dos33_sector_size;
 }
 
-// The largest DOS 3.3 disk a VTOC describes: 50 tracks.
-constexpr std::size_t largest_dos33_disk = std::size_t{50} * dos33_track_size;
-
-// Track 17 sector 0 begins a VTOC: 122 pairs a T/S list, 16 sectors of 256
-// bytes, 18 to 50 tracks.
+// Track 17 sector 0 begins a VTOC, on a disk no larger than a VTOC can
+// describe.
 bool shows_dos33(std::span<const unsigned char> blocks)
 {
-    const std::size_t vtoc = std::size_t{dos33_catalog_track} * dos33_track_size;
-    if (blocks.size() < vtoc + dos33_sector_size || blocks.size() > largest_dos33_disk)
-        return false;
-    const unsigned char* v = blocks.data() + vtoc;
-    return v[0x27] == dos33_pairs_per_list && v[0x34] >= 18 && v[0x34] <= 50 && v[0x35] == dos33_sectors_per_track &&
-           v[0x36] == 0x00 && v[0x37] == 0x01;
+    return blocks.size() <= dos33_largest_disk && dos33_shows_vtoc(blocks);
 }
 
 // The ProDOS file type a DOS 3.3 file is given: BIN for B, TXT for T, BAS
@@ -106,7 +94,7 @@ int read_dos33_volume(std::span<const unsigned char> blocks, prodos_volume_view&
 int read_dos33_file(std::span<const unsigned char> blocks, const prodos_read_entry& entry,
                     std::vector<unsigned char>& data)
 {
-    const bool binary = entry.file_type == 0x06;
+    const bool binary = entry.file_type == prodos_type_of(dos33_type_binary);
     const std::size_t skip = binary ? dos33_binary_header : 0;
     data.assign(entry.eof, 0);
     for (std::size_t d = 0; d < entry.blocks.size(); ++d) {
@@ -136,6 +124,14 @@ constexpr std::array<file_system_reader, 2> readers = {{
 
 const std::span<const file_system_reader> file_system_readers = readers;
 
+const file_system_reader& file_system_of(std::span<const unsigned char> blocks)
+{
+    for (const file_system_reader& reader : file_system_readers)
+        if (reader.read_volume != nullptr && reader.shows(blocks))
+            return reader;
+    return file_system_readers.front();
+}
+
 int open_disk_image(std::span<const unsigned char> file, prodos_container container, opened_disk_image& disk,
                     std::string& reason)
 {
@@ -150,13 +146,6 @@ int open_disk_image(std::span<const unsigned char> file, prodos_container contai
     } else {
         disk.blocks = file.subspan(disk.layout.offset, disk.layout.length);
     }
-    disk.file_system = nullptr;
-    for (const file_system_reader& reader : file_system_readers)
-        if (reader.read_volume != nullptr && reader.shows(disk.blocks)) {
-            disk.file_system = &reader;
-            break;
-        }
-    if (disk.file_system == nullptr)
-        disk.file_system = &file_system_readers.front();
+    disk.file_system = &file_system_of(disk.blocks);
     return disk.file_system->read_volume(disk.blocks, disk.volume, reason);
 }

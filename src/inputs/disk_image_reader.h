@@ -48,6 +48,12 @@ struct file_system_reader {
 // Every file system a disk image is read in, in the order they are tried.
 extern const std::span<const file_system_reader> file_system_readers;
 
+// The file system blocks (in ProDOS block order) are read in: the first of
+// the table that has a reader and shows; when none shows, the first, whose
+// reader gives the reason the disk is refused. Every reader of a disk and
+// --add-to tell its file system by this.
+const file_system_reader& file_system_of(std::span<const unsigned char> blocks);
+
 // A disk image opened whole.
 struct opened_disk_image {
     prodos_image_layout layout;
@@ -66,7 +72,9 @@ struct opened_disk_image {
     }
 };
 
-// Opens the disk image whose bytes are file, a container of that kind.
+// Opens the disk image whose bytes are file, a container of that kind: its
+// sectors in DOS or ProDOS order as prodos_locate_volume tells, the one
+// rule of which image is in DOS order for every reader and for --add-to.
 // Gives -1, with reason a phrase to follow "NAME: ", when the file is no
 // such container or the volume in it is damaged. A volume read with a note
 // (disk.volume.note) is read all the same; its reader says the note once.

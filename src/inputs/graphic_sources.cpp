@@ -1,6 +1,9 @@
 // Page images, MiniPix files, text art and disk images read back.
 #include "inputs/graphic_sources.h"
 
+#include "prodos/image_container.h"
+#include "prodos/prodos_volume.h"
+
 #include <cstring>
 
 bool has_minipix_trailer(const unsigned char* bytes, std::size_t size)
@@ -144,9 +147,7 @@ bool looks_like_disk_image(const unsigned char* bytes, std::size_t size)
 {
     if (size >= 64 && std::memcmp(bytes, "2IMG", 4) == 0)
         return true;
-    constexpr std::size_t block = 512;
-    if (size % block != 0 || size < 7 * block)
+    if (size % prodos_block_size != 0 || size < 7 * prodos_block_size)
         return false;
-    const unsigned char* key = bytes + 2 * block;
-    return key[0] == 0 && key[1] == 0 && (key[4] >> 4) == 0xF && (key[4] & 0x0F) != 0;
+    return prodos_shows_volume_directory(bytes + 2 * prodos_block_size);
 }

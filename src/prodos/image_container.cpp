@@ -35,17 +35,22 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool same_in_any_case(const char* text, const char* lower_case)
+{
+    for (; *text != '\0' && *lower_case != '\0'; ++text, ++lower_case)
+        if (lower(*text) != *lower_case)
+            return false;
+    return *text == *lower_case;
+}
+
 bool ends_with(const char* path, const char* suffix)
 {
     const std::size_t n = std::strlen(path);
     const std::size_t m = std::strlen(suffix);
     if (n <= m)
         return false;
-    for (std::size_t i = 0; i < m; ++i)
-        if (lower(path[n - m + i]) != suffix[i])
-            return false;
     const char before = path[n - m - 1];
-    return before != '/' && before != '\\' && before != ':';
+    return same_in_any_case(path + n - m, suffix) && before != '/' && before != '\\' && before != ':';
 }
 
 // Offset in a DOS-order image of byte 0 of the half'th half of block b.
@@ -63,28 +68,36 @@ void from_dos_order(std::span<const unsigned char> dos, std::vector<unsigned cha
                         dos.data() + dos_offset(b, half), sector_size);
 }
 
-// Whether the 512 bytes at key begin a volume directory: no previous block,
-// a volume directory header. Only the first 5 bytes are looked at.
-bool shows_volume_directory(const unsigned char* key)
-{
-    return u16(key) == 0 && (key[4] >> 4) == 0xF;
-}
-
 } // namespace
+
+bool prodos_container_of_extension(const char* extension, prodos_container& container)
+{
+    for (const prodos_image_suffix& known : prodos_image_suffixes)
+        if (same_in_any_case(extension, known.suffix)) {
+            container = known.container;
+            return true;
+        }
+    return false;
+}
 
 bool prodos_container_of(const char* path, prodos_container& container)
 {
-    if (ends_with(path, ".po") || ends_with(path, ".hdv"))
-        container = prodos_container::blocks;
-    else if (ends_with(path, ".2mg"))
-        container = prodos_container::two_img;
-    else if (ends_with(path, ".do"))
-        container = prodos_container::dos_order;
-    else if (ends_with(path, ".dsk"))
-        container = prodos_container::dos_order_or_blocks;
-    else
-        return false;
-    return true;
+    for (const prodos_image_suffix& known : prodos_image_suffixes)
+        if (ends_with(path, known.suffix)) {
+            container = known.container;
+            return true;
+        }
+    return false;
+}
+
+bool prodos_shows_volume_directory(const unsigned char* key)
+{
+    return u16(key) == 0 && (key[4] >> 4) == 0xF && (key[4] & 0x0F) != 0;
+}
+
+std::string prodos_not_dos_order_size(std::size_t size)
+{
+    return "a DOS-order image must be 143360 bytes (140k), not " + std::to_string(size);
 }
 
 int prodos_locate_volume(std::span<const unsigned char> file, prodos_container container,
@@ -112,7 +125,7 @@ int prodos_locate_volume(std::span<const unsigned char> file, prodos_container c
             return reason = "a DOS-order 2IMG image must hold 143360 bytes", -1;
         layout = {offset, length, format == two_img_dos_order};
     } else if (container == prodos_container::dos_order && file.size() != prodos_140k_bytes) {
-        return reason = "a DOS-order image must be 143360 bytes (140k), not " + std::to_string(file.size()), -1;
+        return reason = prodos_not_dos_order_size(file.size()), -1;
     } else if (container == prodos_container::dos_order ||
                (container == prodos_container::dos_order_or_blocks && file.size() == prodos_140k_bytes)) {
         layout.dos_order = true;
@@ -125,8 +138,8 @@ int prodos_locate_volume(std::span<const unsigned char> file, prodos_container c
     // volume directory at block 2; the start of the block is in the first
     // half's sector.
     if (container == prodos_container::dos_order_or_blocks && layout.dos_order &&
-        !shows_volume_directory(volume.data() + dos_offset(2, 0)) &&
-        shows_volume_directory(volume.data() + 2 * prodos_block_size))
+        !prodos_shows_volume_directory(volume.data() + dos_offset(2, 0)) &&
+        prodos_shows_volume_directory(volume.data() + 2 * prodos_block_size))
         layout.dos_order = false;
     return 0;
 }

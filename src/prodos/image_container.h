@@ -41,8 +41,34 @@ enum class prodos_container {
     dos_order, // .do
 };
 
-// The container the name's extension gives; false when it gives none.
+// The image suffixes, each with its container: the one table every name
+// of a disk image is told by, written in lower case and taken in any case.
+struct prodos_image_suffix {
+    const char* suffix; // ".po"
+    prodos_container container;
+};
+inline constexpr prodos_image_suffix prodos_image_suffixes[] = {
+    {".po", prodos_container::blocks},  {".hdv", prodos_container::blocks},
+    {".2mg", prodos_container::two_img}, {".do", prodos_container::dos_order},
+    {".dsk", prodos_container::dos_order_or_blocks},
+};
+
+// The container of an extension (".PO", ".dsk"), in any case; false when
+// the table has none.
+bool prodos_container_of_extension(const char* extension, prodos_container& container);
+
+// The container the name's extension gives; false when it gives none (a
+// name that is its extension alone, ".po", gives none).
 bool prodos_container_of(const char* path, prodos_container& container);
+
+// Whether the 512 bytes at key begin a volume directory: no previous block,
+// a volume directory header with a name. Only the first 5 bytes are looked
+// at; every reader of an image asks this one question.
+bool prodos_shows_volume_directory(const unsigned char* key);
+
+// Why a .do of size bytes is refused: "a DOS-order image must be 143360
+// bytes (140k), not SIZE".
+std::string prodos_not_dos_order_size(std::size_t size);
 
 // Where the blocks lie in a file, and in which order.
 struct prodos_image_layout {

@@ -394,6 +394,131 @@ TEST_F(Dos33DiskRun, AddedToASystemMasterEverySectorOfItsOwnKept)
     }
 }
 
+// A 2IMG header of DOS order (format 0) before the 143,360 bytes of a disk.
+bytes dos_order_two_img(const bytes& disk)
+{
+    bytes header(64, '\0');
+    header.replace(0, 4, "2IMG");
+    header.replace(4, 4, "TEST");
+    header[0x08] = 64; // header size
+    header[0x0A] = 1;  // version
+    header[0x18] = 64; // offset of the data
+    header[0x1C] = static_cast<char>(disk.size() & 0xFF);
+    header[0x1D] = static_cast<char>((disk.size() >> 8) & 0xFF);
+    header[0x1E] = static_cast<char>((disk.size() >> 16) & 0xFF);
+    return header + disk;
+}
+
+// Which image holds its sectors in DOS order, and which holds a DOS 3.3
+// disk, is told by one rule for --add-to and every reader: a .dsk of 140k
+// and a 2IMG of DOS order are in DOS order, a .dsk of another size in
+// ProDOS order. A DOS 3.3 disk in DOS order one byte over, padded to 51
+// tracks or to 40 is refused by --add-to, the disk as it was, for the
+// reason vantrel-import and vantrel-png refuse it with; the disk of 140k,
+// as a .dsk or in a 2IMG, is added to, and then read by both.
+TEST_F(Dos33DiskRun, WhatAddToTakesInDosOrderTheReadersRead)
+{
+    struct shape {
+        const char* what;
+        const char* name;
+        std::size_t size; // the master in DOS order, zeros after it
+        std::string reason; // the readers'; empty: read
+        std::string not_dos33; // what --add-to says besides, of a DOS-order name
+    };
+    const std::string not_dos_order = "a DOS-order image must be 143360 bytes (140k), not ";
+    const std::vector<shape> shapes = {
+        {"140k", "DISK.dsk", 143360, "", ""},
+        {"140k in a 2IMG", "DISK.2mg", 143360, "", ""},
+        {"a byte over", "DISK.dsk", 143361, "not a whole number of 512-byte blocks", not_dos_order + "143361"},
+        {"51 tracks", "DISK.dsk", 208896, "not a ProDOS volume: block 2 holds no volume directory header",
+         not_dos_order + "208896"},
+        // Read in ProDOS order, as a .dsk of any size but 140k is, the
+        // sectors of a disk in DOS order are out of place (only sectors 0
+        // and 15 of each track stand where they did): BOOT13's T/S list is
+        // read from another sector, which names no data sector.
+        {"40 tracks", "DISK.dsk", 163840, "BOOT13: a B file with no data sector", ""},
+    };
+    put_art_and_birds();
+    for (const shape& c : shapes) {
+        SCOPED_TRACE(c.what);
+        for (const char* out : {"OUT.DAT", "OUT.NAM", "OUT.png", "DISK.dsk", "DISK.2mg"})
+            fs::remove(work / out);
+        bytes image = master_image(dos33_check::dos33_order::dos);
+        image.resize(c.size, '\0');
+        const std::string name = c.name;
+        if (name.ends_with(".2mg"))
+            image = dos_order_two_img(image);
+        put(name, image);
+        const run_result added = disk({"--add-to", name, "--pages", "BIRDS"});
+        const run_result png = run_tool("vantrel-png", {"-o", "OUT.png", name});
+        const run_result imported = run_tool("vantrel-import", {"-o", "OUT", name});
+        if (c.reason.empty()) {
+            EXPECT_EQ(added.status, 0) << added.err;
+            EXPECT_EQ(added.out, console("BIRDS.DAT: 1 page, 3 MiniPix files in BIRDS\n" + name +
+                                         ": DOS 3.3 volume 254, 119 of 560 sectors used\n"
+                                         "  BIRDS: SET.A, 4 files added\n"));
+            EXPECT_EQ(png.status, 0) << png.err;
+            EXPECT_EQ(imported.status, 0) << imported.err;
+            const bytes after = read_file(work / name);
+            ASSERT_EQ(after.size(), image.size());
+            EXPECT_TRUE(after.compare(0, after.size() - 143360, image, 0, after.size() - 143360) == 0)
+                << "the 2IMG header kept";
+            dos33_check::dos33_disk d =
+                sound_disk(after.substr(after.size() - 143360), dos33_check::dos33_order::dos, true, c.what);
+            EXPECT_NE(dos33_check::find_dos33_file(d, "ZED"), nullptr);
+            continue;
+        }
+        const std::string said = c.not_dos33.empty()
+                                     ? c.reason
+                                     : "neither a DOS 3.3 disk nor a ProDOS volume: " + c.not_dos33 + "; " + c.reason;
+        EXPECT_EQ(added.status, 1);
+        EXPECT_EQ(added.out, "");
+        EXPECT_EQ(added.err, console("vantrel-disk: " + name + ": " + said + "\n"));
+        EXPECT_EQ(png.status, 1);
+        EXPECT_EQ(png.err, console("vantrel-png: " + name + ": " + c.reason + "\n"));
+        EXPECT_EQ(imported.status, 1);
+        EXPECT_EQ(imported.err.rfind(console("vantrel-import: " + name + ": " + c.reason + "\n"), 0), 0u)
+            << imported.err;
+        std::map<std::string, bytes> expected = inputs;
+        expected[name] = image;
+        EXPECT_TRUE(files() == expected);
+    }
+}
+
+// A DOS 3.3 disk of 50 tracks, the most a VTOC describes, in ProDOS order
+// (204,800 bytes): read whole as a DOS 3.3 disk may be, and added to; the
+// System Master's 74 sectors in use and BIRDS' 12 (three files, each a T/S
+// list and three data sectors for its 580 bytes) of 800.
+TEST_F(Dos33DiskRun, AFiftyTrackDiskInProdosOrderIsAddedTo)
+{
+    put_art_and_birds();
+    const bytes master = master_image(dos33_check::dos33_order::dos);
+    bytes dos(50 * 4096, '\0');
+    dos.replace(0, master.size(), master);
+    const std::size_t vtoc = master_disk::at(17, 0);
+    dos[vtoc + 0x34] = 50;
+    for (int t = 35; t < 50; ++t) {
+        dos[vtoc + 0x38 + 4 * static_cast<std::size_t>(t)] = static_cast<char>(0xFF);
+        dos[vtoc + 0x39 + 4 * static_cast<std::size_t>(t)] = static_cast<char>(0xFF);
+    }
+    bytes image(dos.size(), '\0');
+    for (int t = 0; t < 50; ++t)
+        for (int s = 0; s < 16; ++s)
+            image.replace(dos33_check::dos33_sector_offset(dos33_check::dos33_order::prodos, t, s), 256,
+                          dos, static_cast<std::size_t>(t) * 4096 + static_cast<std::size_t>(s) * 256, 256);
+    put("DISK.po", image);
+    const run_result r = disk({"--add-to", "DISK.po", "BIRDS"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console("BIRDS.DAT: 3 MiniPix files in BIRDS\n"
+                             "DISK.po: DOS 3.3 volume 254, 86 of 800 sectors used\n"
+                             "  BIRDS: SET.A, 3 files added\n"));
+    EXPECT_EQ(r.err, "");
+    const bytes after = read_file(work / "DISK.po");
+    EXPECT_EQ(after.size(), image.size());
+    EXPECT_TRUE(after != image);
+    EXPECT_EQ(run_tool("vantrel-png", {"-o", "DISK.png", "DISK.po"}).status, 0);
+}
+
 TEST_F(Dos33DiskRun, ReplaceTakesTheFileOfTheSameName)
 {
     // Four new files fill the entries before the master's MUFFIN.

@@ -252,6 +252,26 @@ TEST_F(WriteAtTheEnd, AddingToADiskWithAnUnwritableStandardOutputLeavesTheDisk)
     EXPECT_EQ(files(), before);
 }
 
+// The same for a disk read block by block (800k, larger than any disk read
+// whole): the disk as it was, and nothing beside it, its copy begun
+// meanwhile removed.
+TEST_F(WriteAtTheEnd, AddingToADiskReadBlockByBlockWithAnUnwritableStandardOutputLeavesTheDisk)
+{
+    run_limits limits;
+    limits.stdout_to_full_device = true;
+    if (!limits_supported(limits))
+        GTEST_SKIP() << "no full device on this platform";
+    put("ART.DAT", graphics(1, 3));
+    put("BIG.DAT", graphics(30, 1));
+    const run_result made = run_tool("vantrel-disk", {"-s", "800k", "-o", "BIG.po", "BIG"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const auto before = files();
+    const run_result r = run_tool("vantrel-disk", {"--add-to", "BIG.po", "ART"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, console("vantrel-disk: standard output: " + std::string(std::strerror(ENOSPC)) + "\n"));
+    EXPECT_EQ(files(), before);
+}
+
 // Every kind of output, in the directory it writes in: the temporary files
 // of ended runs there go, those of a running one stay; where a set of disk
 // images is written, the same for temporary directories too.

@@ -6,7 +6,10 @@
 // A volume the reader takes must give every file's bytes, be found again
 // by every path it lists, and stay a volume the reader takes once a
 // subdirectory has been added to it, with that subdirectory in it and
-// every old file's bytes as they were.
+// every old file's bytes as they were. --add-to takes a disk in a container
+// exactly when every program opens it, and adding nothing leaves it as it
+// was.
+#include "diskimage/disk_add.h"
 #include "dos33/dos33_reader.h"
 #include "hires/hires_page.h"
 #include "inputs/disk_image_reader.h"
@@ -93,6 +96,27 @@ void check_volume(std::span<const unsigned char> blocks)
     }
 }
 
+// Whatever a console would say, dropped.
+int drop(void*, int, const char*, std::size_t)
+{
+    return 0;
+}
+
+const char* name_of(prodos_container container)
+{
+    switch (container) {
+    case prodos_container::blocks:
+        return "IMAGE.po";
+    case prodos_container::two_img:
+        return "IMAGE.2mg";
+    case prodos_container::dos_order:
+        return "IMAGE.do";
+    case prodos_container::dos_order_or_blocks:
+        return "IMAGE.dsk";
+    }
+    return "IMAGE.po";
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -100,6 +124,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const unsigned char> input(data, size);
     for (prodos_container container : {prodos_container::blocks, prodos_container::two_img,
                                        prodos_container::dos_order, prodos_container::dos_order_or_blocks}) {
+        // --add-to, adding nothing: it refuses the disk just when the
+        // opener does, and changes nothing.
+        {
+            opened_disk_image disk;
+            std::string why;
+            const int opened = open_disk_image(input, container, disk, why);
+            bytes file(input.begin(), input.end());
+            console out{"fuzz", 0, drop, nullptr};
+            const disk_add_result added = add_to_disk_image(file, name_of(container), false, {}, out);
+            check((added == disk_add_result::refused) == (opened != 0));
+            check(file == bytes(input.begin(), input.end()));
+        }
         prodos_image_layout layout;
         bytes blocks;
         std::string reason;
