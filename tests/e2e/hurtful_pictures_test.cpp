@@ -87,5 +87,55 @@ TEST_F(HurtfulPictures, DamagedJpegPicturesAreRefused)
     }
 }
 
+// A BMP file of width x height pixels of one bit each, black in its left
+// half and white in its right, rows from the bottom, laid out by hand.
+bytes one_bit_bmp(int width, int height)
+{
+    const auto le = [](bytes& s, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const std::uint32_t row = (static_cast<std::uint32_t>(width) + 31) / 32 * 4;
+    const std::uint32_t offset = 14 + 40 + 8;
+    bytes file = "BM";
+    le(file, offset + row * static_cast<std::uint32_t>(height), 4);
+    le(file, 0, 4);
+    le(file, offset, 4);
+    for (std::uint32_t v : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+        le(file, v, 4);
+    le(file, 1, 2);
+    le(file, 1, 2);
+    for (std::uint32_t v : {0u, row * static_cast<std::uint32_t>(height), 2835u, 2835u, 2u, 0u})
+        le(file, v, 4);
+    file += bytes("\0\0\0\0\xFF\xFF\xFF\0", 8); // 0 black, 1 white
+    bytes bits(row, '\0');
+    for (int x = width / 2; x < width; ++x)
+        bits[static_cast<std::size_t>(x / 8)] = static_cast<char>(bits[static_cast<std::size_t>(x / 8)] | 0x80 >> (x % 8));
+    for (int y = 0; y < height; ++y)
+        file += bits;
+    return file;
+}
+
+// A BMP file of 8 MiB, one bit a pixel for 8192 x 8192, is imported within
+// 128 MiB of address space: decoded whole, as 3 bytes a pixel, it would be
+// 192 MiB.
+TEST_F(HurtfulPictures, AOneBitBmpIsImportedInLittleMemory)
+{
+    run_limits limits;
+    limits.address_space_limit = 128LL << 20;
+    if (!limits_supported(limits))
+        GTEST_SKIP() << "no address space limit here";
+    put("page.bmp", one_bit_bmp(8192, 8192));
+    run_result r = run_tool("vantrel-import", {"--fit", "stretch", "-o", "OUT", "page.bmp"}, limits);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // A record is 52 rows of 11 bytes, ink the set bits; the left 44 ink.
+    bytes left_half(572, '\0');
+    for (int y = 0; y < 52; ++y)
+        for (int x = 0; x < 44; ++x)
+            left_half[static_cast<std::size_t>(y * 11 + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+    EXPECT_EQ(read_file(work / "OUT.DAT"), left_half);
+}
+
 } // namespace
 } // namespace e2e

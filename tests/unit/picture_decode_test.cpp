@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -388,5 +389,142 @@ TEST(PictureDecode, JpegWarningsAndFalseClaimsAreRefused)
             EXPECT_EQ(result.outcome, picture_outcome::corrupt) << c.what;
             EXPECT_STREQ(result.reason, c.reason) << c.what;
         }
+    }
+}
+
+namespace {
+
+struct bmp_form {
+    int bits = 24;         // 1, 4 and 8 with a palette of greys, 16 (5-5-5), 24, 32 (BGRA)
+    bool top_down = false; // a negative height
+    bool short_header = false; // the 12-byte header of OS/2, its palette of 3-byte entries
+};
+
+// A BMP file laid out by hand as the format has it; pixel gives each
+// pixel's RGBA, of which the palette forms take grey from red and only
+// 32 bits keep alpha.
+std::string bmp_of(int width, int height, const bmp_form& form, const std::function<std::array<int, 4>(int, int)>& pixel)
+{
+    const auto le = [](std::string& s, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const int entries = form.bits <= 8 ? 1 << form.bits : 0;
+    const int entry_size = form.short_header ? 3 : 4;
+    const std::uint32_t header = form.short_header ? 12 : 40;
+    // stb_image counts the entries of a short header's palette as if it
+    // ended 12 bytes before the pixels (it reads the palette of 256 entries
+    // that ends at them as one of 252), so 12 bytes are left there.
+    const std::uint32_t gap = form.short_header ? 12 : 0;
+    const std::uint32_t offset = 14 + header + static_cast<std::uint32_t>(entries * entry_size) + gap;
+    const std::size_t row = (static_cast<std::size_t>(width) * static_cast<std::size_t>(form.bits) + 31) / 32 * 4;
+    std::string file = "BM";
+    le(file, offset + static_cast<std::uint32_t>(row) * static_cast<std::uint32_t>(height), 4);
+    le(file, 0, 4);
+    le(file, offset, 4);
+    le(file, header, 4);
+    if (form.short_header) {
+        le(file, static_cast<std::uint32_t>(width), 2);
+        le(file, static_cast<std::uint32_t>(height), 2);
+    } else {
+        le(file, static_cast<std::uint32_t>(width), 4);
+        le(file, static_cast<std::uint32_t>(form.top_down ? -height : height), 4);
+    }
+    le(file, 1, 2);
+    le(file, static_cast<std::uint32_t>(form.bits), 2);
+    if (!form.short_header) {
+        le(file, 0, 4); // no compression
+        le(file, static_cast<std::uint32_t>(row) * static_cast<std::uint32_t>(height), 4);
+        le(file, 2835, 4);
+        le(file, 2835, 4);
+        le(file, static_cast<std::uint32_t>(entries), 4);
+        le(file, 0, 4);
+    }
+    for (int i = 0; i < entries; ++i) {
+        const int grey = i * 255 / (entries - 1);
+        for (int c = 0; c < entry_size; ++c)
+            file += static_cast<char>(c < 3 ? grey : 0);
+    }
+    file += std::string(gap, '\0');
+    for (int k = 0; k < height; ++k) {
+        const int y = form.top_down ? k : height - 1 - k;
+        std::string bits(row, '\0');
+        for (int x = 0; x < width; ++x) {
+            const std::array<int, 4> p = pixel(x, y);
+            const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(form.bits) / 8;
+            if (form.bits <= 8) {
+                const int index = p[0] * (entries - 1) / 255;
+                const int shift = 8 - form.bits - (x * form.bits) % 8;
+                bits[at] = static_cast<char>(static_cast<unsigned char>(bits[at]) | index << shift);
+            } else if (form.bits == 16) {
+                const int v = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3;
+                bits[at] = static_cast<char>(v & 0xFF);
+                bits[at + 1] = static_cast<char>(v >> 8);
+            } else {
+                bits[at] = static_cast<char>(p[2]);
+                bits[at + 1] = static_cast<char>(p[1]);
+                bits[at + 2] = static_cast<char>(p[0]);
+                if (form.bits == 32)
+                    bits[at + 3] = static_cast<char>(p[3]);
+            }
+        }
+        file += bits;
+    }
+    return file;
+}
+
+} // namespace
+
+// A BMP picture too large to be decoded whole is decoded in bands of rows:
+// in every form, from the bottom or the top, each band's rows go to their
+// places, and a picture whose alpha is 0 throughout is opaque as stb_image
+// makes it, while a band of alpha 0 in a picture that has alpha stays
+// transparent. Each picture is 13 x 20 times the graphic, 4.76 MB as RGBA.
+TEST(PictureDecode, LargeBmpPicturesAreDecodedInBands)
+{
+    const int width = 88 * 13;
+    const int height = 52 * 20;
+    const auto scaled_sample = [](int x, int y) { return sample(x / 13, y / 20); };
+    const auto opaque_sample = [](int x, int y) {
+        std::array<int, 4> p = sample(x / 13, y / 20);
+        p[3] = 0; // alpha 0 throughout: opaque, black where the sample is
+        if (x / 13 >= 70)
+            p = {255, 255, 255, 0};
+        return p;
+    };
+    // Rows above graphic row 10 transparent: the band of the picture's top
+    // 124 rows is all alpha 0, the rest of the picture not.
+    const auto transparent_top = [](int x, int y) {
+        std::array<int, 4> p = sample(x / 13, y / 20);
+        if (y < 200)
+            p[3] = 0;
+        return p;
+    };
+    struct bmp_case {
+        const char* what;
+        bmp_form form;
+        std::function<std::array<int, 4>(int, int)> pixel;
+        bool (*ink)(int x, int y);
+    };
+    const auto opaque_ink = [](int x, int y) { return (x < 30 || y < 10) && x < 70; };
+    const auto top_paper_ink = [](int x, int y) { return x < 30 && y >= 10; };
+    const bmp_case cases[] = {
+        {"1 bit", {1, false, false}, opaque_sample, opaque_ink},
+        {"1 bit, from the top", {1, true, false}, opaque_sample, opaque_ink},
+        {"4 bits", {4, false, false}, opaque_sample, opaque_ink},
+        {"8 bits, the short header", {8, false, true}, opaque_sample, opaque_ink},
+        {"16 bits", {16, false, false}, opaque_sample, opaque_ink},
+        {"24 bits, from the top", {24, true, false}, opaque_sample, opaque_ink},
+        {"32 bits", {32, false, false}, scaled_sample, sample_ink},
+        {"32 bits, alpha 0 throughout", {32, false, false}, opaque_sample, opaque_ink},
+        {"32 bits, the top rows' alpha 0", {32, false, false}, transparent_top, top_paper_ink},
+        {"32 bits, the top rows' alpha 0, from the top", {32, true, false}, transparent_top, top_paper_ink},
+    };
+    for (const bmp_case& c : cases) {
+        graphic_record record{};
+        picture_result result = decoded(bmp_of(width, height, c.form, c.pixel), record, fit_mode::stretch);
+        ASSERT_EQ(result.outcome, picture_outcome::made) << c.what << ": " << result.reason;
+        EXPECT_EQ(record, record_of(c.ink)) << c.what;
+        EXPECT_LT(result.memory_peak, 8LL << 20) << c.what << ": not " << 4LL * width * height << " bytes at once";
     }
 }
