@@ -22,7 +22,7 @@ namespace {
 // all (each scan decodes every block of the components it holds).
 constexpr long jpeg_memory_limit = 160L << 20;
 constexpr int jpeg_scan_limit = 500;
-constexpr long long jpeg_scan_block_limit = 1LL << 25;
+constexpr long long jpeg_scan_block_limit = 1LL << 24;
 
 // Huffman coding takes at least a bit for each 8 x 8 block of the
 // component of the most samples, which has a block for each 64 pixels:

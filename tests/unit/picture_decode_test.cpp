@@ -367,9 +367,9 @@ TEST(PictureDecode, JpegWarningsAndFalseClaimsAreRefused)
     }
     cases.push_back({"five bytes before a scan", extraneous, "5 extraneous bytes before marker 0xda"});
     cases.push_back({"4096 bytes claiming 16384 x 4096", claims, "its 4096 bytes cannot hold 16384 x 4096 pixels"});
-    // 448 scans of 80 x 1024 blocks each: 36,700,160 blocks in all, over
-    // the bound of 2^25; of 1024 blocks, well within it.
-    cases.push_back({"448 scans of 640 x 8192", pictures::jpeg_of_448_scans(640, 8192), "it has too many scans"});
+    // 448 scans of 40 x 1024 blocks each: 18,350,080 blocks in all, over
+    // the bound of 2^24; of 1024 blocks, well within it.
+    cases.push_back({"448 scans of 320 x 8192", pictures::jpeg_of_448_scans(320, 8192), "it has too many scans"});
     cases.push_back({"448 scans of 256 x 256", pictures::jpeg_of_448_scans(256, 256), nullptr});
     // White: a bit for each block's DC coefficient and little else, the
     // least a picture of its size can take.
