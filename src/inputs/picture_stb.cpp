@@ -125,9 +125,6 @@ const char* bmp_damage(const unsigned char* bytes, std::size_t size, int width, 
     return nullptr;
 }
 
-// The most bytes of decoded pixels a band of a BMP picture may take.
-constexpr std::size_t bmp_band_bytes = std::size_t{4} << 20;
-
 struct bmp_layout {
     std::size_t prefix = 0;  // the bytes of the headers and palette a band's file begins with
     std::size_t offset = 0;  // where the file's rows start
@@ -189,7 +186,8 @@ void decode_bmp_bands(const unsigned char* bytes, picture_sink& sink, int width,
                       const bmp_layout& layout)
 {
     picture_result& result = *sink.result;
-    const std::size_t band_rows = std::max<std::size_t>(1, bmp_band_bytes / (4 * static_cast<std::size_t>(width)));
+    const std::size_t band_rows = std::clamp<std::size_t>(sink.band_bytes / (4 * static_cast<std::size_t>(width)), 1,
+                                                          static_cast<std::size_t>(height));
     const bool picture_has_alpha = layout.alpha_default && !no_alpha(bytes + layout.offset, layout.row, height);
     auto* band = static_cast<unsigned char*>(picture_allocate(sink, layout.prefix + band_rows * layout.row));
     if (band == nullptr) {
@@ -286,7 +284,7 @@ bool decode_bmp_pnm(const unsigned char* bytes, std::size_t size, picture_sink& 
         return true;
     }
     bmp_layout layout;
-    if (bmp && 4 * static_cast<long long>(width) * height > static_cast<long long>(bmp_band_bytes) &&
+    if (bmp && 4 * static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) > sink.band_bytes &&
         bmp_layout_of(bytes, size, width, layout)) {
         decode_bmp_bands(bytes, sink, width, height, layout);
         return true;
