@@ -6,10 +6,10 @@
 // pictures of each format that the limits let through. Each is written
 // into a new temporary directory by the picture libraries' own encoders
 // (tests/support/picture_writers.h) or by hand, then imported alone by a
-// child process, RUNS times; the median wall time and the most memory it
-// held (the child's getrusage maximum resident set) are printed, then the
-// slowest and the largest of them all (aimed at no more than 1 s and 256 MB,
-// that is 250,000 kB).
+// child process, RUNS times; the median wall time (and processor time) and
+// the most memory it held (the child's getrusage maximum resident set) are
+// printed, then the slowest and the largest of them all (aimed at no more
+// than 1 s and 256 MB, that is 250,000 kB).
 //
 //   vantrel_picture_bounds VANTREL_IMPORT [RUNS]     (default 3)
 #include "picture_writers.h"
@@ -216,6 +216,7 @@ double seconds_now()
 
 struct run_measure {
     double seconds = 0;
+    double processor_seconds = 0; // user and system
     long peak_kb = 0;
     int status = -1;
 };
@@ -243,6 +244,8 @@ run_measure import_once(const char* program, const std::string& directory, const
     }
     measure.seconds = seconds_now() - start;
     measure.peak_kb = usage.ru_maxrss;
+    measure.processor_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     for (const char* made : {"/OUT.DAT", "/OUT.NAM"})
         std::remove((directory + made).c_str());
@@ -330,18 +333,23 @@ int main(int argc, char** argv)
             return 1;
         }
         std::vector<double> times;
+        std::vector<double> processor_times;
         long peak = 0;
         int status = 0;
         for (int run = 0; run < runs; ++run) {
             const run_measure measure = import_once(program, directory, name);
             times.push_back(measure.seconds);
+            processor_times.push_back(measure.processor_seconds);
             peak = std::max(peak, measure.peak_kb);
             status = measure.status;
         }
         std::sort(times.begin(), times.end());
+        std::sort(processor_times.begin(), processor_times.end());
         const double median = times[times.size() / 2];
-        std::printf("  %-28s %10lld bytes  %s  %7.3f s  %7ld kB\n", name.c_str(), static_cast<long long>(about.st_size),
-                    status == 0 ? "decoded" : status == 1 ? "refused" : "FAILED ", median, peak);
+        std::printf("  %-28s %10lld bytes  %s  %7.3f s (processor %.3f s)  %7ld kB\n", name.c_str(),
+                    static_cast<long long>(about.st_size), status == 0 ? "decoded" : status == 1 ? "refused" : "FAILED ",
+                    median, processor_times[processor_times.size() / 2], peak);
+        std::fflush(stdout);
         if (status != 0 && status != 1)
             fits = false;
         if (median > slowest) {
