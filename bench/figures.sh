@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The performance figures of the docs (docs/building.md, under Speed), all
 # of them from one run of the benchmarks: compare-with-baseline.sh,
-# compare-png-with-vantrel.sh, import-vs-vantrel.sh, disk-vs-dd.sh and, when
-# the web preset is built, page-vs-native.sh. Prints the block of figures,
+# compare-png-with-vantrel.sh, import-vs-vantrel.sh, disk-vs-dd.sh,
+# vantrel_picture_bounds and, when the web preset is built, page-vs-native.sh. Prints the block of figures,
 # with the commit and the machine they were measured on; with --readme, puts
 # it into docs/building.md in place of the block between its markers. Run it
 # before each release of figures; the figures in the docs are never typed by
@@ -35,6 +35,7 @@ bash "$bench_dir/compare-with-baseline.sh" "$build" "$runs" >"$work/baseline.txt
 bash "$bench_dir/compare-png-with-vantrel.sh" "$build" "$runs" >"$work/png.txt"
 bash "$bench_dir/import-vs-vantrel.sh" "$build" "$runs" >"$work/import.txt"
 bash "$bench_dir/disk-vs-dd.sh" "$build" "$runs" >"$work/disk.txt"
+"$build/bin/vantrel_picture_bounds" "$build/bin/vantrel-import" 3 >"$work/pictures.txt" || true
 if [ -f "$web/vantrel.html" ] && command -v node >/dev/null 2>&1; then
   bash "$bench_dir/page-vs-native.sh" "$web" "$build" 11 9 >"$work/page.txt" || : >"$work/page.txt"
 else
@@ -129,6 +130,9 @@ row "the same / a new 32m image replacing a disk that is there" "$(times "$(last
 row "the same, peak memory, kB: \`--add-to\` / new image" \
   "$(last disk.txt 'add 32m, peak memory') / $(last disk.txt 'new 32m, peak memory')" ""
 row "\`vantrel-import\` of that 32m disk, peak memory, kB" "$(last disk.txt 'vantrel-import of a 32m disk, peak memory')" "≤ 42,000"
+row "\`vantrel-import\` of each of 18 pictures of at most 64 MiB made to cost it time or memory (\`vantrel_picture_bounds\`): the slowest decoded or refused, median of 3 runs, s" \
+  "$(last pictures.txt 'the slowest decoded or refused')" "≤ 1"
+row "the same, the most memory held, kB" "$(last pictures.txt 'the most memory held, kB')" "≤ 250,000"
 row "start-up before \`main\` and \`--version\`, user-space instructions (callgrind): \`vantrel-disk\` / \`vantrel-png\`" \
   "$(thousands "$(last disk.txt 'vantrel-disk start-up')") / $(thousands "$(last disk.txt 'vantrel-png start-up')")" "≤ 200,000"
 row "\`vantrel.html\` in Chromium, the core's call that draws a full library's contact sheet / the same call natively, each after a pause of 250 ms (\`bench/page-vs-native.sh\`)" \

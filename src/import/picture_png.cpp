@@ -1,7 +1,10 @@
 // PNG pictures, decoded by libpng row by row: what is held is a row of the
 // picture and libpng's own few rows, whatever the picture's size. An
 // interlaced picture comes pass by pass, each pass's rows as parts of the
-// picture's rows.
+// picture's rows. Of the chunks before the pixels only those that make
+// them are read (IHDR, PLTE, tRNS, IDAT); the rest, text and colour
+// profiles among them, are passed over undecoded, so that a file of many
+// compressed chunks costs no more than reading its bytes.
 #include "import/picture_decode.h"
 
 #include <png.h>
@@ -11,6 +14,9 @@
 #include <cstring>
 
 namespace {
+
+// The most memory libpng may take for a chunk but IDAT.
+constexpr png_alloc_size_t png_chunk_memory_limit = 64 * 1024;
 
 struct png_reading {
     const unsigned char* bytes = nullptr;
@@ -56,6 +62,12 @@ void read_png_rows(png_structp png, png_infop info, png_reading& reading)
     // The limits are checked here, to say so; libpng's own would stop at
     // a million pixels a side.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND passed over, known
+    // to libpng or not, and none kept: a chunk it would keep could take no
+    // more than a palette's memory.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_cache_max(png, 1);
+    png_set_chunk_malloc_max(png, png_chunk_memory_limit);
     // A CRC that does not match is no reason to refuse pixels that decode.
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     png_set_read_fn(png, &reading, read_png_bytes);

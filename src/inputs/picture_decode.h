@@ -10,9 +10,14 @@
 
 #include <cstddef>
 
+// The most bytes of decoded pixels that a band of a BMP picture, decoded
+// a band of rows at a time, may take; a smaller picture is decoded whole.
+constexpr std::size_t picture_band_bytes = std::size_t{4} << 20;
+
 struct picture_sink {
     const picture_options* options = nullptr;
     long long pixel_limit = picture_pixels_limit;
+    std::size_t band_bytes = picture_band_bytes;
     picture_result* result = nullptr;
     long long in_use = 0; // bytes allocated through picture_allocate and not yet released
     double* fit_memory = nullptr;

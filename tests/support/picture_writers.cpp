@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
@@ -285,6 +286,51 @@ std::string jpeg_of_many_scans()
         for (int x = 0; x < 8; ++x)
             row[x] = static_cast<unsigned char>((x * 31 + y * 17) % 256);
         JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string file(reinterpret_cast<const char*>(memory), size);
+    jpeg_destroy_compress(&info);
+    std::free(memory);
+    return file;
+}
+
+std::string jpeg_of_448_scans(int width, int height)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 6});
+    for (int bit = 6; bit > 0; --bit)
+        scans.push_back({1, {0, 0, 0, 0}, 0, 0, bit, bit - 1});
+    for (int k = 1; k < 64; ++k)
+        scans.push_back({1, {0, 0, 0, 0}, k, k, 0, 6});
+    for (int bit = 6; bit > 0; --bit)
+        for (int k = 1; k < 64; ++k)
+            scans.push_back({1, {0, 0, 0, 0}, k, k, bit, bit - 1});
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width));
+    std::uint32_t state = 2463534242u;
+    for (int y = 0; y < height; ++y) {
+        for (unsigned char& p : row) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            p = static_cast<unsigned char>(state >> 24);
+        }
+        JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);

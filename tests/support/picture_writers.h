@@ -63,4 +63,10 @@ std::string bmp(int width, int height, int rows);
 // than a picture needs.
 std::string jpeg_of_many_scans();
 
+// A progressive grey JPEG file of width x height pixels of noise in 448
+// scans: the DC coefficients from bit 6, then each of the 63 AC
+// coefficients alone from bit 6, and each lower bit of them all refined in
+// a scan of its own. Valid, and each scan goes over every block.
+std::string jpeg_of_448_scans(int width, int height);
+
 } // namespace pictures

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,3 +229,302 @@ TEST(PictureDecode, DamagedPicturesAreRefusedWithTheirReason)
 }
 
 } // namespace
+
+namespace {
+
+std::uint32_t crc_of(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string be32(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A PNG chunk, its CRC worked out here from the PNG format's polynomial.
+std::string png_chunk(const std::string& type, const std::string& data)
+{
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc_of(type + data));
+}
+
+// A zlib stream of count zero bytes, written here as the format lays it
+// out: fixed-Huffman blocks of one literal 0 and then lengths of 258 at a
+// distance of 1 (each code of 8 + 5 bits, the length 258 needing no extra
+// bits and distance 1 none), then the Adler-32 of the zeros.
+std::string deflated_zeros(std::size_t count)
+{
+    std::string out = "\x78\x01";
+    std::uint32_t bits = 0;
+    int used = 0;
+    const auto put = [&](std::uint32_t value, int n) { // least significant bit first
+        bits |= value << used;
+        used += n;
+        while (used >= 8) {
+            out += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            used -= 8;
+        }
+    };
+    const auto put_code = [&](std::uint32_t code, int n) { // Huffman codes go most significant bit first
+        for (int i = n - 1; i >= 0; --i)
+            put((code >> i) & 1, 1);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // fixed Huffman codes
+    put_code(0x30, 8); // literal 0
+    std::size_t left = count - 1;
+    while (left >= 258) {
+        put_code(0xC5, 8); // length 258: code 285, 11000101
+        put_code(0, 5);    // distance 1
+        left -= 258;
+    }
+    while (left-- > 0)
+        put_code(0x30, 8);
+    put_code(0, 7); // end of block: code 256, 0000000
+    if (used > 0)
+        put(0, 8 - used);
+    // Adler-32 of count zeros: a = 1, b = count mod 65521.
+    const std::uint32_t b = static_cast<std::uint32_t>(count % 65521);
+    return out + be32(b << 16 | 1);
+}
+
+} // namespace
+
+// Chunks that make no pixels are passed over undecoded: a text chunk of
+// 4 MiB of zeros, compressed or not, takes the decoding no memory for what
+// it holds, and the picture is the same.
+TEST(PictureDecode, PngChunksThatMakeNoPixelsAreNotDecoded)
+{
+    const std::string plain = pictures::png(88, 52, {0, 8, false, {-1, -1, -1}}, sample);
+    const std::size_t pixels_at = plain.find("IDAT") - 4;
+    const std::string zeros = deflated_zeros(std::size_t{4} << 20);
+    struct chunk_case {
+        const char* what;
+        std::string chunk;
+    };
+    const chunk_case cases[] = {
+        {"zTXt", png_chunk("zTXt", std::string("Comment\0\0", 9) + zeros)},
+        {"compressed iTXt", png_chunk("iTXt", std::string("Comment\0\1\0\0\0", 12) + zeros)},
+        {"tEXt", png_chunk("tEXt", std::string("Comment\0", 8) + std::string(std::size_t{1} << 20, 'x'))},
+    };
+    graphic_record expected{};
+    ASSERT_EQ(decoded(plain, expected, fit_mode::contain).outcome, picture_outcome::made);
+    for (const chunk_case& c : cases) {
+        std::string file = plain;
+        file.insert(pixels_at, c.chunk);
+        graphic_record record{};
+        picture_result result = decoded(file, record, fit_mode::contain);
+        ASSERT_EQ(result.outcome, picture_outcome::made) << c.what << ": " << result.reason;
+        EXPECT_EQ(record, expected) << c.what;
+        EXPECT_LT(result.memory_peak, 256 * 1024) << c.what;
+    }
+}
+
+// A JPEG of which libjpeg warns is damaged, as are one too short for the
+// pixels it claims and one whose scans go over too many blocks; pictures
+// near those bounds are made.
+TEST(PictureDecode, JpegWarningsAndFalseClaimsAreRefused)
+{
+    const auto soft = [](int x, int y) {
+        const int v = (x * 3 + y * 5) % 256;
+        return std::array<int, 4>{v, 255 - v, (x * y) % 256, 255};
+    };
+    const std::string baseline = pictures::jpeg(256, 192, pictures::jpeg_colours::rgb, false, soft);
+    const std::string progressive = pictures::jpeg(256, 192, pictures::jpeg_colours::rgb, true, soft);
+    const auto cut = [](const std::string& file, int percent) {
+        return file.substr(0, file.size() * static_cast<std::size_t>(percent) / 100) + "\xFF\xD9";
+    };
+    // Five bytes before the marker of the second scan, which markers must
+    // follow at once.
+    std::string extraneous = progressive;
+    const std::size_t second_scan = extraneous.find("\xFF\xDA", extraneous.find("\xFF\xDA") + 2);
+    ASSERT_NE(second_scan, std::string::npos);
+    extraneous.insert(second_scan, "\x01\x02\x03\x04\x05");
+    // The frame's height and width made 4096 and 16384, the file cut to
+    // 4096 bytes with its end marker.
+    std::string claims = baseline.substr(0, 4094) + "\xFF\xD9";
+    const std::size_t frame = claims.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    claims.replace(frame + 5, 4, "\x10\x00\x40\x00", 4);
+    struct jpeg_case {
+        std::string what;
+        std::string file;
+        const char* reason; // nullptr: made
+    };
+    std::vector<jpeg_case> cases;
+    for (int percent : {30, 60, 90}) {
+        cases.push_back({"baseline cut to " + std::to_string(percent) + " %", cut(baseline, percent),
+                         "its pixels end before the picture does"});
+        cases.push_back({"progressive cut to " + std::to_string(percent) + " %", cut(progressive, percent),
+                         "its pixels end before the picture does"});
+    }
+    cases.push_back({"five bytes before a scan", extraneous, "5 extraneous bytes before marker 0xda"});
+    cases.push_back({"4096 bytes claiming 16384 x 4096", claims, "its 4096 bytes cannot hold 16384 x 4096 pixels"});
+    // 448 scans of 40 x 1024 blocks each: 18,350,080 blocks in all, over
+    // the bound of 2^24; of 1024 blocks, well within it.
+    cases.push_back({"448 scans of 320 x 8192", pictures::jpeg_of_448_scans(320, 8192), "it has too many scans"});
+    cases.push_back({"448 scans of 256 x 256", pictures::jpeg_of_448_scans(256, 256), nullptr});
+    // White: a bit for each block's DC coefficient and little else, the
+    // least a picture of its size can take.
+    const auto white = [](int, int) { return std::array<int, 4>{255, 255, 255, 255}; };
+    cases.push_back({"white, 4096 x 4096, progressive",
+                     pictures::jpeg(4096, 4096, pictures::jpeg_colours::grey, true, white), nullptr});
+    cases.push_back({"white, 4096 x 4096", pictures::jpeg(4096, 4096, pictures::jpeg_colours::grey, false, white),
+                     nullptr});
+    cases.push_back({"whole, baseline", baseline, nullptr});
+    cases.push_back({"whole, progressive", progressive, nullptr});
+    for (const jpeg_case& c : cases) {
+        graphic_record record{};
+        picture_result result = decoded(c.file, record, fit_mode::contain);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(result.outcome, picture_outcome::made) << c.what << ": " << result.reason;
+        } else {
+            EXPECT_EQ(result.outcome, picture_outcome::corrupt) << c.what;
+            EXPECT_STREQ(result.reason, c.reason) << c.what;
+        }
+    }
+}
+
+namespace {
+
+struct bmp_form {
+    int bits = 24;         // 1, 4 and 8 with a palette of greys, 16 (5-5-5), 24, 32 (BGRA)
+    bool top_down = false; // a negative height
+    bool short_header = false; // the 12-byte header of OS/2, its palette of 3-byte entries
+};
+
+// A BMP file laid out by hand as the format has it; pixel gives each
+// pixel's RGBA, of which the palette forms take grey from red and only
+// 32 bits keep alpha.
+std::string bmp_of(int width, int height, const bmp_form& form, const std::function<std::array<int, 4>(int, int)>& pixel)
+{
+    const auto le = [](std::string& s, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const int entries = form.bits <= 8 ? 1 << form.bits : 0;
+    const int entry_size = form.short_header ? 3 : 4;
+    const std::uint32_t header = form.short_header ? 12 : 40;
+    // stb_image counts the entries of a short header's palette as if it
+    // ended 12 bytes before the pixels (it reads the palette of 256 entries
+    // that ends at them as one of 252), so 12 bytes are left there.
+    const std::uint32_t gap = form.short_header ? 12 : 0;
+    const std::uint32_t offset = 14 + header + static_cast<std::uint32_t>(entries * entry_size) + gap;
+    const std::size_t row = (static_cast<std::size_t>(width) * static_cast<std::size_t>(form.bits) + 31) / 32 * 4;
+    std::string file = "BM";
+    le(file, offset + static_cast<std::uint32_t>(row) * static_cast<std::uint32_t>(height), 4);
+    le(file, 0, 4);
+    le(file, offset, 4);
+    le(file, header, 4);
+    if (form.short_header) {
+        le(file, static_cast<std::uint32_t>(width), 2);
+        le(file, static_cast<std::uint32_t>(height), 2);
+    } else {
+        le(file, static_cast<std::uint32_t>(width), 4);
+        le(file, static_cast<std::uint32_t>(form.top_down ? -height : height), 4);
+    }
+    le(file, 1, 2);
+    le(file, static_cast<std::uint32_t>(form.bits), 2);
+    if (!form.short_header) {
+        le(file, 0, 4); // no compression
+        le(file, static_cast<std::uint32_t>(row) * static_cast<std::uint32_t>(height), 4);
+        le(file, 2835, 4);
+        le(file, 2835, 4);
+        le(file, static_cast<std::uint32_t>(entries), 4);
+        le(file, 0, 4);
+    }
+    for (int i = 0; i < entries; ++i) {
+        const int grey = i * 255 / (entries - 1);
+        for (int c = 0; c < entry_size; ++c)
+            file += static_cast<char>(c < 3 ? grey : 0);
+    }
+    file += std::string(gap, '\0');
+    for (int k = 0; k < height; ++k) {
+        const int y = form.top_down ? k : height - 1 - k;
+        std::string bits(row, '\0');
+        for (int x = 0; x < width; ++x) {
+            const std::array<int, 4> p = pixel(x, y);
+            const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(form.bits) / 8;
+            if (form.bits <= 8) {
+                const int index = p[0] * (entries - 1) / 255;
+                const int shift = 8 - form.bits - (x * form.bits) % 8;
+                bits[at] = static_cast<char>(static_cast<unsigned char>(bits[at]) | index << shift);
+            } else if (form.bits == 16) {
+                const int v = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3;
+                bits[at] = static_cast<char>(v & 0xFF);
+                bits[at + 1] = static_cast<char>(v >> 8);
+            } else {
+                bits[at] = static_cast<char>(p[2]);
+                bits[at + 1] = static_cast<char>(p[1]);
+                bits[at + 2] = static_cast<char>(p[0]);
+                if (form.bits == 32)
+                    bits[at + 3] = static_cast<char>(p[3]);
+            }
+        }
+        file += bits;
+    }
+    return file;
+}
+
+} // namespace
+
+// A BMP picture too large to be decoded whole is decoded in bands of rows:
+// in every form, from the bottom or the top, each band's rows go to their
+// places, and a picture whose alpha is 0 throughout is opaque as stb_image
+// makes it, while a band of alpha 0 in a picture that has alpha stays
+// transparent. Each picture is 13 x 20 times the graphic, 4.76 MB as RGBA.
+TEST(PictureDecode, LargeBmpPicturesAreDecodedInBands)
+{
+    const int width = 88 * 13;
+    const int height = 52 * 20;
+    const auto scaled_sample = [](int x, int y) { return sample(x / 13, y / 20); };
+    const auto opaque_sample = [](int x, int y) {
+        std::array<int, 4> p = sample(x / 13, y / 20);
+        p[3] = 0; // alpha 0 throughout: opaque, black where the sample is
+        if (x / 13 >= 70)
+            p = {255, 255, 255, 0};
+        return p;
+    };
+    // Rows above graphic row 10 transparent: the band of the picture's top
+    // 124 rows is all alpha 0, the rest of the picture not.
+    const auto transparent_top = [](int x, int y) {
+        std::array<int, 4> p = sample(x / 13, y / 20);
+        if (y < 200)
+            p[3] = 0;
+        return p;
+    };
+    struct bmp_case {
+        const char* what;
+        bmp_form form;
+        std::function<std::array<int, 4>(int, int)> pixel;
+        bool (*ink)(int x, int y);
+    };
+    const auto opaque_ink = [](int x, int y) { return (x < 30 || y < 10) && x < 70; };
+    const auto top_paper_ink = [](int x, int y) { return x < 30 && y >= 10; };
+    const bmp_case cases[] = {
+        {"1 bit", {1, false, false}, opaque_sample, opaque_ink},
+        {"1 bit, from the top", {1, true, false}, opaque_sample, opaque_ink},
+        {"4 bits", {4, false, false}, opaque_sample, opaque_ink},
+        {"8 bits, the short header", {8, false, true}, opaque_sample, opaque_ink},
+        {"16 bits", {16, false, false}, opaque_sample, opaque_ink},
+        {"24 bits, from the top", {24, true, false}, opaque_sample, opaque_ink},
+        {"32 bits", {32, false, false}, scaled_sample, sample_ink},
+        {"32 bits, alpha 0 throughout", {32, false, false}, opaque_sample, opaque_ink},
+        {"32 bits, the top rows' alpha 0", {32, false, false}, transparent_top, top_paper_ink},
+        {"32 bits, the top rows' alpha 0, from the top", {32, true, false}, transparent_top, top_paper_ink},
+    };
+    for (const bmp_case& c : cases) {
+        graphic_record record{};
+        picture_result result = decoded(bmp_of(width, height, c.form, c.pixel), record, fit_mode::stretch);
+        ASSERT_EQ(result.outcome, picture_outcome::made) << c.what << ": " << result.reason;
+        EXPECT_EQ(record, record_of(c.ink)) << c.what;
+        EXPECT_LT(result.memory_peak, 8LL << 20) << c.what << ": not " << 4LL * width * height << " bytes at once";
+    }
+}
