@@ -197,6 +197,58 @@
     return names.length < 2 ? names.join('') : names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1];
   }
 
+  // The printed sheet's layout, as the core draws it (src/sheet/contact_sheet.h):
+  // nine columns of cells, each a graphic 176 x 156 with its two label lines,
+  // 192 apart across and 204 down; under the last row, the notes.
+  const sheetColumns = 9;
+  const columnPitch = 192;
+  const rowPitch = 204;
+  const graphicRecord = 572;
+  // The fewest columns a sheet is laid out in: the notes under the last row
+  // need the width of three.
+  const fewestColumns = 3;
+
+  // As many columns as a view of width CSS pixels shows with each graphic at
+  // least 88 pixels wide, half its width on the sheet.
+  // A canvas is no taller than this in every browser; a sheet that would
+  // be takes more columns.
+  const tallestCanvas = 32000;
+
+  function columnsFor(width, graphics, notes) {
+    const columns = Math.max(fewestColumns, Math.min(sheetColumns, Math.floor(width / (columnPitch / 2))));
+    const rows = Math.max(1, Math.floor((tallestCanvas - notes) / rowPitch));
+    return Math.min(sheetColumns, Math.max(columns, Math.ceil(graphics / rows)));
+  }
+
+  // Draws into canvas the cells of the core's sheet whole (graphics of them)
+  // in rows of columns, and the notes under them: the core's own pixels,
+  // moved, none drawn anew. With nine columns it is the core's sheet itself.
+  function layOutSheet(canvas, whole, graphics, columns) {
+    if (canvas.dataset.columns === String(columns))
+      return;
+    const rows = Math.ceil(graphics / sheetColumns);
+    const notes = whole.height - rows * rowPitch;
+    const laidRows = Math.ceil(graphics / columns);
+    canvas.width = columns * columnPitch;
+    canvas.height = laidRows * rowPitch + notes;
+    canvas.dataset.columns = String(columns);
+    const context = canvas.getContext('2d');
+    context.imageSmoothingEnabled = false;
+    context.fillStyle = '#fff';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    for (let i = 0; i < graphics; ++i)
+      context.drawImage(whole, (i % sheetColumns) * columnPitch, Math.floor(i / sheetColumns) * rowPitch,
+                        columnPitch, rowPitch, (i % columns) * columnPitch, Math.floor(i / columns) * rowPitch,
+                        columnPitch, rowPitch);
+    const notesWidth = Math.min(canvas.width, whole.width);
+    context.drawImage(whole, 0, rows * rowPitch, notesWidth, notes, 0, laidRows * rowPitch, notesWidth, notes);
+  }
+
+  // The sheets shown, laid out again when the window's width changes.
+  let laidOut = [];
+  if (typeof ResizeObserver === 'function')
+    new ResizeObserver(() => laidOut.forEach((sheet) => sheet.relay())).observe(sheets);
+
   // Shows the sheet of library; gives the list its downloads go in.
   function showSheet(library, answer, begun) {
     const figure = document.createElement('figure');
@@ -213,15 +265,25 @@
     view.setAttribute('role', 'region');
     view.setAttribute('aria-label', 'Contact sheet of ' + library.dat.name + ', scrolls with the arrow keys');
     const canvas = document.createElement('canvas');
-    canvas.width = answer.width;
-    canvas.height = answer.height;
     canvas.setAttribute('role', 'img');
     canvas.setAttribute('aria-label', 'Contact sheet of ' + library.dat.name + ': ' +
                         plural(answer.graphics, 'graphic', 'graphics') +
                         ', each with its number, its place on the pages and its MiniPix name');
-    const context = canvas.getContext('2d');
-    context.putImageData(new ImageData(new Uint8ClampedArray(answer.rgba), answer.width, answer.height), 0, 0);
+    // The core's sheet, nine graphics a row, kept off the page; the canvas
+    // shown lays its cells out in as many columns as the window has room
+    // for, each graphic at least half its size.
+    const whole = document.createElement('canvas');
+    whole.width = answer.width;
+    whole.height = answer.height;
+    whole.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(answer.rgba), answer.width, answer.height),
+                                        0, 0);
+    // The sheet reads as many whole records as the core reads of a .DAT file.
+    const drawn = Math.min(answer.graphics, Math.floor(limits.datBytes / graphicRecord));
     view.append(canvas);
+    const notes = answer.height - Math.ceil(drawn / sheetColumns) * rowPitch;
+    const relay = () => layOutSheet(canvas, whole, drawn, columnsFor(view.clientWidth, drawn, notes));
+    relay();
+    laidOut.push({ view, relay });
     const offered = document.createElement('ul');
     offered.className = 'downloads';
     offered.setAttribute('aria-label', 'Downloads of ' + library.dat.name);
@@ -386,6 +448,7 @@
       main.dataset.state = 'busy';
       problems.replaceChildren();
       sheets.replaceChildren();
+      laidOut = [];
       sheetDownloads.forEach((url) => URL.revokeObjectURL(url));
       sheetDownloads = [];
       chosenNames.textContent = 'Chosen: ' + nameList(files) + '.';
@@ -403,6 +466,12 @@
             ++drawn;
         if (libraries.length > 0)
           say(plural(drawn, 'contact sheet', 'contact sheets') + ' drawn.');
+        // The results in sight, on a phone too: when the first sheet starts
+        // in the last quarter of the window or below it, the page goes down
+        // to its library.
+        const first = sheets.querySelector('figure');
+        if (first !== null && first.querySelector('canvas').getBoundingClientRect().top > window.innerHeight * 0.75)
+          first.scrollIntoView({ block: 'start' });
       } catch (error) {
         say('The converter failed: ' + error.message);
       }

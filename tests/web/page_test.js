@@ -332,6 +332,9 @@ after(async () => {
 // request the page makes is noted in requests.
 async function openPage(url) {
   const page = await browser.newPage();
+  // Wide enough for the sheet's nine columns, so that it is the core's sheet
+  // itself (the layouts of narrower windows are tested at every width).
+  await page.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1 });
   const requests = [];
   const errors = [];
   page.on('request', (request) => requests.push(request.url()));
@@ -1169,7 +1172,9 @@ describe('vantrel.html at every width', () => {
   for (const width of [360, 700, 1280, 1920]) {
     test(width + ' pixels wide: results first and whole, nothing scrolls sideways', async () => {
       const page = await browser.newPage();
-      await page.setViewport({ width, height: 800, deviceScaleFactor: 1 });
+      // A phone's window is 360 x 740.
+      const height = width === 360 ? 740 : 800;
+      await page.setViewport({ width, height, deviceScaleFactor: 1 });
       await page.goto('file://' + html);
       await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
       assert.equal(await page.$eval('#chosen', (chosen) => chosen.textContent), 'No files chosen yet.');
@@ -1202,7 +1207,9 @@ describe('vantrel.html at every width', () => {
             Math.round(box(document.getElementById(id)).top)),
           canvas: { width: canvas.width, height: canvas.height, shownWidth: box(canvas).width,
                     shownHeight: box(canvas).height, viewWidth: view.clientWidth,
-                    rendering: getComputedStyle(canvas).imageRendering },
+                    rendering: getComputedStyle(canvas).imageRendering, top: Math.round(box(canvas).top) },
+          firstDownload: Math.round(box(document.querySelector('#sheets .downloads a')).bottom),
+          windowHeight: window.innerHeight,
           checks,
         };
       });
@@ -1218,10 +1225,77 @@ describe('vantrel.html at every width', () => {
       assert.ok(Math.abs(got.canvas.shownHeight - got.canvas.height * got.canvas.shownWidth / got.canvas.width) < 1,
                 'the sheet is shown ' + got.canvas.shownWidth + ' x ' + got.canvas.shownHeight);
       assert.equal(got.canvas.rendering, 'pixelated');
+      // The results in the window once the sheet is drawn: the first
+      // download and the top of the sheet.
+      assert.ok(got.firstDownload > 0 && got.firstDownload <= got.windowHeight,
+                'the first download ends at ' + got.firstDownload + ' in a window ' + got.windowHeight + ' high');
+      assert.ok(got.canvas.top >= 0 && got.canvas.top < got.windowHeight - 100,
+                'the sheet starts at ' + got.canvas.top + ' in a window ' + got.windowHeight + ' high');
+      // As many columns as leave each graphic (176 of a column's 192 sheet
+      // pixels) at least 88 pixels wide, from three to nine.
+      const columns = Math.max(3, Math.min(9, Math.floor(got.canvas.viewWidth / 96)));
+      assert.equal(got.canvas.width, columns * 192, 'the sheet is laid out in ' + got.canvas.width / 192 + ' columns');
+      assert.ok(176 * got.canvas.shownWidth / got.canvas.width >= 88,
+                'a graphic is shown ' + 176 * got.canvas.shownWidth / got.canvas.width + ' pixels wide');
       for (const check of got.checks) {
         assert.ok(check.sameLine, check.id + ' is not on the line of its label');
         assert.ok(check.gap >= 0 && check.gap < 16, check.id + ' is ' + check.gap + ' pixels from its label');
       }
+      await page.close();
+    });
+  }
+});
+
+// On a phone the sheet's cells wrap: each is vantrel-png's cell of the same
+// graphic, pixel for pixel, moved to its place in rows of three; the notes
+// under the last row come after them. TWO has a note; LONG, with its 1003
+// graphics, would be too tall a picture in three columns and takes more.
+describe('the sheet laid out for a narrow window', () => {
+  for (const [name, files] of [['sample', { 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam }],
+                               ['two', { 'TWO.DAT': twoDat, 'TWO.NAM': twoNam }],
+                               ['long', { 'LONG.DAT': longDat }]]) {
+    test('the cells of ' + name + ' at 360 x 740, and after the window widens', async () => {
+      const [dat] = writeFiles(files);
+      const want = pngSheet(dat.replace(/\.[^.]*$/, ''), ['--aspect', 'printed']);
+      const page = await browser.newPage();
+      await page.setViewport({ width: 360, height: 740, deviceScaleFactor: 1 });
+      await page.goto('file://' + html);
+      await page.waitForSelector('main[data-state="idle"]', { timeout: 20000 });
+      await choose(page, writeFiles(files));
+      const read = () => page.evaluate(() => {
+        const canvas = document.querySelector('#sheets canvas');
+        const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let text = '';
+        for (let i = 0; i < rgba.length; i += 0x8000)
+          text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
+        return { width: canvas.width, height: canvas.height, rgba: btoa(text) };
+      });
+      const narrow = await read();
+      // The graphics the sheet draws: the whole records, up to 1000.
+      const graphics = Math.min(1000, Math.floor(Object.values(files)[0].length / 572));
+      const rows = Math.ceil(graphics / 9);
+      const notes = want.height - rows * 204;
+      // LONG's 1000 graphics in three columns would be a canvas 68,000
+      // pixels high: it takes as many columns as keep it within 32,000.
+      const columns = name === 'long' ? Math.ceil(graphics / Math.floor((32000 - notes) / 204)) : 3;
+      assert.equal(narrow.width + ' x ' + narrow.height, columns * 192 + ' x ' + (Math.ceil(graphics / columns) * 204 + notes));
+      const got = Buffer.from(narrow.rgba, 'base64');
+      const pixel = (rgba, width, x, y) => rgba.readUInt32BE((y * width + x) * 4);
+      const sameBlock = (what, fromX, fromY, toX, toY, width, height) => {
+        for (let y = 0; y < height; ++y)
+          for (let x = 0; x < width; ++x)
+            if (pixel(got, narrow.width, toX + x, toY + y) !== pixel(want.rgba, want.width, fromX + x, fromY + y))
+              assert.fail(what + ': the pixel (' + x + ', ' + y + ') differs from vantrel-png\'s');
+      };
+      for (let i = 0; i < graphics; ++i)
+        sameBlock('graphic ' + (i + 1), (i % 9) * 192, Math.floor(i / 9) * 204,
+                  (i % columns) * 192, Math.floor(i / columns) * 204, 192, 204);
+      sameBlock('the notes', 0, rows * 204, 0, Math.ceil(graphics / columns) * 204, Math.min(narrow.width, want.width), notes);
+      // Widened, the sheet is the core's own again.
+      await page.setViewport({ width: 1920, height: 800, deviceScaleFactor: 1 });
+      await page.waitForFunction(() => document.querySelector('#sheets canvas').width === 1728, { timeout: 5000 });
+      const wide = await read();
+      assertSameSheet(wide, want, name + ' widened');
       await page.close();
     });
   }
