@@ -3,7 +3,7 @@
 #include "png/png_run.h"
 
 #include "console/command_line.h"
-#include "inputs/disk_image_reader.h"
+#include "inputs/disk_graphics.h"
 #include "inputs/input_files.h"
 #include "library/library_files.h"
 #include "library/library_names.h"
@@ -633,70 +633,20 @@ int draw_library(console& out, picture_writer& writer, const png_options& option
     return 0;
 }
 
-// Clip art as other makers keep it, typed BIN (a DOS 3.3 B file is given
-// so): a graphic of its 572 bytes loaded at $4800, $5800, $6800 or $7800,
-// which gets the MiniPix trailer, or a page of 8184 to 8191 bytes at $2000
-// or $4000 (the last bytes lie in a screen hole), filled out to 8192 with
-// zeros. Gives whether bytes were made whole.
-bool fill_out_clip_art(const prodos_read_entry& e, std::vector<unsigned char>& bytes)
-{
-    constexpr std::uint8_t bin = 0x06;
-    if (e.file_type != bin)
-        return false;
-    const std::uint16_t at = e.aux_type;
-    if (bytes.size() == graphic_record_size && (at == 0x4800 || at == 0x5800 || at == 0x6800 || at == 0x7800)) {
-        bytes.insert(bytes.end(), minipix_trailer_size, 0xFF);
-        return true;
-    }
-    if (bytes.size() >= 8184 && bytes.size() < page_image_size && (at == 0x2000 || at == 0x4000)) {
-        bytes.resize(page_image_size, 0);
-        return true;
-    }
-    return false;
-}
-
-// The groups of a disk's sheet from entries of the directory at path, and
-// from every subdirectory under it after them.
-void collect_disk_groups(const opened_disk_image& disk, const std::vector<prodos_read_entry>& entries,
-                         const std::string& path, std::vector<disk_sheet_group>& groups)
-{
-    disk_sheet_group group;
-    group.path = path;
-    for (const prodos_read_entry& e : entries) {
-        const bool whole = e.eof == page_image_size || e.eof == minipix_file_size;
-        const bool short_art = e.eof == graphic_record_size || (e.eof >= 8184 && e.eof < page_image_size);
-        if (e.is_directory() || (!whole && !short_art))
-            continue;
-        disk_sheet_file f;
-        bool page = false;
-        if (disk.read_file(e, f.bytes) != 0 || (short_art && !fill_out_clip_art(e, f.bytes)) ||
-            !disk_sheet_kind_of(f.bytes, page))
-            continue;
-        f.name = e.name;
-        f.page = page;
-        (page ? group.pages : group.minipix).push_back(std::move(f));
-    }
-    if (!group.pages.empty() || !group.minipix.empty())
-        groups.push_back(std::move(group));
-    for (const prodos_read_entry& e : entries)
-        if (e.is_directory())
-            collect_disk_groups(disk, e.entries, path + "/" + e.name, groups);
-}
-
 // Reads the groups of pages and MiniPix files of the disk image file, its
-// bytes read whole, and its volume's name. Gives 0, or -1 when it was
-// reported.
+// bytes read whole, and its volume's name; each file passed over is said
+// with its reason. Gives 0, or -1 when it was reported.
 int read_disk_groups(console& out, const char* file, input_file& image, std::vector<disk_sheet_group>& groups,
                      std::string& volume_name)
 {
-    opened_disk_image disk;
     std::string reason;
-    if (open_disk_image(image.bytes, image.container, disk, reason) != 0) {
+    if (read_disk_art(image.bytes, image.container, groups, volume_name, reason) != 0) {
         console_note(out, file, reason.c_str());
         return -1;
     }
-    collect_disk_groups(disk, disk.volume.entries, "/" + disk.volume.name, groups);
-    volume_name = disk.volume.name;
+    for (const disk_sheet_group& group : groups)
+        for (const disk_art_passed& passed : group.passed)
+            console_note(out, (std::string(file) + ":" + group.path + "/" + passed.name).c_str(), passed.reason);
     return 0;
 }
 
