@@ -5,6 +5,7 @@
 #include "console/command_line.h"
 #include "inputs/disk_graphics.h"
 #include "inputs/input_files.h"
+#include "inputs/vantrel_directory.h"
 #include "library/library_files.h"
 #include "library/library_names.h"
 #include "library/set_sequence.h"
@@ -704,32 +705,6 @@ int open_file(console& out, const char* file, input_files& inputs, input_file& i
     return 0;
 }
 
-// Draws one FILE as what it is (input_files.h): a page image, a MiniPix
-// file or a disk image; anything else is taken as a library's name.
-// Whether something stands at path (a library's file, say).
-bool stands(const std::string& path)
-{
-    bool regular = false;
-    const int fd = platform_open_input(path.c_str(), &regular);
-    if (fd == -1)
-        return false;
-    platform_close(fd);
-    return true;
-}
-
-void list_name(void* context, const char* name)
-{
-    static_cast<std::vector<std::string>*>(context)->emplace_back(name);
-}
-
-// Whether the directory FILE is drawn as a directory vantrel made: when no
-// library NAME.DAT (or .dat) is beside it, which its name draws first (ART/
-// names none).
-bool drawn_as_directory(const char* file)
-{
-    return !stands(std::string(file) + ".DAT") && !stands(std::string(file) + ".dat");
-}
-
 // A directory vantrel made: each of its page images and MiniPix files, in
 // the order of their names, drawn as it is drawn alone; its other files
 // (the pictures of an earlier run among them) are passed over. Gives -1
@@ -741,32 +716,29 @@ int draw_directory(console& out, picture_writer& writer, const png_options& opti
         console_note(out, dir, "a directory gives a picture of each of its files; -o names one picture");
         return 1;
     }
-    std::vector<std::string> names;
-    if (platform_list_directory(dir, list_name, &names) != 0) {
+    vantrel_directory read;
+    if (read_vantrel_directory(dir, inputs, read) != 0) {
         console_report(out, dir, errno);
         return 1;
     }
-    std::sort(names.begin(), names.end());
-    const std::size_t length = std::strlen(dir);
-    const bool separated = length > 0 && platform_is_directory_separator(dir[length - 1]);
     int status = 0;
     int drawn = 0;
-    for (const std::string& name : names) {
-        const std::string path = std::string(dir) + (separated ? "" : std::string(1, platform_directory_separator())) + name;
-        input_file input;
-        if (open_input(path.c_str(), inputs, input).failure != input_failure::none)
-            continue;
-        if (input.kind != input_kind::page && input.kind != input_kind::minipix)
+    for (const directory_file& f : read.files) {
+        if (!f.fits || f.opened.failure != input_failure::none ||
+            (f.file.kind != input_kind::page && f.file.kind != input_kind::minipix))
             continue;
         ++drawn;
-        if (draw_fixed_file(out, writer, options, path.c_str(),
-                            input.kind == input_kind::page ? file_kind::page : file_kind::minipix, input.bytes,
+        if (draw_fixed_file(out, writer, options, f.path.c_str(),
+                            f.file.kind == input_kind::page ? file_kind::page : file_kind::minipix, f.file.bytes,
                             inputs) != 0)
             status = 1;
     }
     return drawn == 0 ? -1 : status;
 }
 
+// Draws one FILE as what it is (input_files.h): a page image, a MiniPix
+// file, a disk image or a directory vantrel made; anything else is taken as
+// a library's name.
 int draw_file(console& out, picture_writer& writer, const png_options& options, const char* file,
               input_files inputs)
 {
@@ -783,7 +755,7 @@ int draw_file(console& out, picture_writer& writer, const png_options& options, 
         case input_kind::disk_image:
             return draw_disk(out, writer, options, file, input, inputs);
         case input_kind::directory:
-            if (drawn_as_directory(file)) {
+            if (!directory_names_library(file)) {
                 const int drawn = draw_directory(out, writer, options, file, inputs);
                 if (drawn >= 0)
                     return drawn;
