@@ -487,40 +487,10 @@ int draw_fixed_file(console& out, picture_writer& writer, const png_options& opt
     return 0;
 }
 
-// Reads the graphic records of a .DAT file, up to the sheet's limit, and
-// counts what follows them. Gives -1 with errno on a read error.
-int read_graphics(int fd, unsigned char* graphics, sheet_library& library)
-{
-    constexpr std::size_t room = static_cast<std::size_t>(sheet_record_limit) * graphic_record_size;
-    long got = platform_read_all(fd, graphics, room);
-    if (got < 0)
-        return -1;
-    long long total = got;
-    if (static_cast<std::size_t>(got) == room) {
-        unsigned char rest[page_image_size];
-        for (;;) {
-            long more = platform_read_all(fd, rest, sizeof rest);
-            if (more < 0)
-                return -1;
-            if (more == 0)
-                break;
-            total += more;
-        }
-    }
-    long long whole = total / graphic_record_size;
-    library.graphics = graphics;
-    library.graphic_count = whole < sheet_record_limit ? static_cast<int>(whole) : sheet_record_limit;
-    library.graphics_past_limit = whole - library.graphic_count;
-    library.trailing_bytes = total % graphic_record_size;
-    return 0;
-}
-
 // A library read for its sheet or its part of a booklet: its records (up to
 // the sheet's limit) and names, and the paths it was read from.
 struct read_library {
-    sheet_library library;
-    std::unique_ptr<unsigned char[]> graphics;
-    unsigned char names[graphics_in_sequence * name_record_size];
+    library_records records;
     library_paths paths;
 };
 
@@ -571,26 +541,11 @@ int read_library_files(console& out, const char* file, bool exists, input_files&
         return -1;
     }
 
-    sheet_library& library = read.library;
-    read.graphics.reset(
-        new (std::nothrow) unsigned char[static_cast<std::size_t>(sheet_record_limit) * graphic_record_size]);
-    int got_graphics =
-        read.graphics == nullptr ? (errno = ENOMEM, -1) : read_graphics(files.dat_fd, read.graphics.get(), library);
-    if (got_graphics != 0) {
-        console_report(out, paths.dat, errno);
+    records_failure failed = records_failure::none;
+    if (read_library_records(files, sheet_record_limit, graphics_in_sequence, -1, read.records, failed) != 0) {
+        console_report(out, failed == records_failure::dat_error ? paths.dat : paths.nam, errno);
         close_library(files);
         return -1;
-    }
-
-    if (files.nam_fd != -1) {
-        long got = platform_read_all(files.nam_fd, read.names, sizeof read.names);
-        if (got < 0) {
-            console_report(out, paths.nam, errno);
-            close_library(files);
-            return -1;
-        }
-        library.names = read.names;
-        library.name_count = static_cast<int>(got / name_record_size);
     }
     close_library(files);
     return 0;
@@ -604,7 +559,7 @@ int draw_library(console& out, picture_writer& writer, const png_options& option
     if (read_library_files(out, file, exists, inputs, read) != 0)
         return 1;
     const library_paths& paths = read.paths;
-    sheet_library& library = read.library;
+    const sheet_library& library = read.records.view;
 
     char png_path[path_buffer_size];
     if (png_path_of(out, options, paths.base, png_path) != 0)
@@ -858,13 +813,13 @@ int add_booklet_file(console& out, const char* file, input_files& inputs, std::v
     read_library read;
     if (read_library_files(out, file, input.kind != input_kind::missing, inputs, read) != 0)
         return 1;
-    const sheet_library& library = read.library;
+    const sheet_library& library = read.records.view;
     sheet_walk walk;
     walk_sheet(library, walk);
     booklet_part& part = parts.emplace_back();
     part.title = read.paths.base;
-    part.records.assign(read.graphics.get(),
-                        read.graphics.get() + static_cast<std::size_t>(library.graphic_count) * graphic_record_size);
+    part.records.assign(library.graphics,
+                        library.graphics + static_cast<std::size_t>(library.graphic_count) * graphic_record_size);
     sheet_library printed = library;
     printed.graphics = part.records.data();
     sheet_booklet_part labelled;
