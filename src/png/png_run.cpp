@@ -246,28 +246,44 @@ int allocate_picture(console& out, const char* png_path, long long width, long l
 // The first five bytes of every PDF file.
 constexpr unsigned char pdf_signature[5] = {'%', 'P', 'D', 'F', '-'};
 
+// Whether what stands at path is a regular file that begins with signature
+// (a PNG picture, a PDF file). Gives 1 when it is, 0 when it is not (there
+// tells whether anything stands at path: a link to nothing is nothing), -1
+// with errno when it cannot be opened or read. inputs, when not null,
+// remembers a file that opened and does not begin so.
+int begins_with(const char* path, std::span<const unsigned char> signature, bool& there, input_files* inputs)
+{
+    bool regular = false;
+    const int fd = platform_open_input(path, &regular);
+    there = fd != -1 || errno != ENOENT;
+    if (fd == -1)
+        return there ? -1 : 0;
+    unsigned char head[sizeof png_signature];
+    const long got = regular ? platform_read_all(fd, head, signature.size()) : 0;
+    const int read_error = errno;
+    const bool begins = static_cast<std::size_t>(got) == signature.size() &&
+                        std::memcmp(head, signature.data(), signature.size()) == 0;
+    if (!begins && inputs != nullptr)
+        inputs->remember(fd);
+    platform_close(fd);
+    if (got < 0) {
+        errno = read_error;
+        return -1;
+    }
+    return begins ? 1 : 0;
+}
+
 // Whether what stands at path may be replaced by an output that begins with
 // signature: nothing (or a link to nothing), or a file of that kind. Gives
 // 0 when it may, 1 when it is something else, -1 with errno when it cannot
 // be read.
 int check_replaceable(const char* path, std::span<const unsigned char> signature)
 {
-    bool regular = false;
-    int fd = platform_open_input(path, &regular);
-    if (fd == -1)
-        return errno == ENOENT ? 0 : -1;
-    unsigned char head[sizeof png_signature];
-    long got = regular ? platform_read_all(fd, head, signature.size()) : 0;
-    int read_error = errno;
-    platform_close(fd);
-    if (got < 0) {
-        errno = read_error;
+    bool there = false;
+    const int begins = begins_with(path, signature, there, nullptr);
+    if (begins < 0)
         return -1;
-    }
-    return static_cast<std::size_t>(got) == signature.size() &&
-                   std::memcmp(head, signature.data(), signature.size()) == 0
-               ? 0
-               : 1;
+    return !there || begins == 1 ? 0 : 1;
 }
 
 // What a run's pictures share: one encoder, the memory they are drawn in,
@@ -890,21 +906,11 @@ int run_vantrel_png(int argc, char** argv, console& out)
     const char* first_skipped = nullptr;
     int skipped = 0;
     for (int i = 0; i < options.file_count; ++i) {
-        bool regular = false;
-        int fd = platform_open_input(options.files[i], &regular);
-        if (fd != -1) {
-            unsigned char start[sizeof png_signature];
-            const bool picture = regular &&
-                                 platform_read_all(fd, start, sizeof start) == static_cast<long>(sizeof start) &&
-                                 std::memcmp(start, png_signature, sizeof start) == 0;
-            if (picture) {
-                if (skipped++ == 0)
-                    first_skipped = options.files[i];
-                platform_close(fd);
-                continue;
-            }
-            every_file.remember(fd);
-            platform_close(fd);
+        bool there = false;
+        if (begins_with(options.files[i], png_signature, there, &every_file) == 1) {
+            if (skipped++ == 0)
+                first_skipped = options.files[i];
+            continue;
         }
         drawn_files.push_back(options.files[i]);
     }
