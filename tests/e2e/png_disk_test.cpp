@@ -186,13 +186,15 @@ TEST_F(PngDiskRun, AnOddFileOfADiskIsNamedAndPassedOverAndTheRestTaken)
     const program_case cases[] = {
         {"vantrel-png", {"DISK.dsk"}, 0,
          "DISK.dsk.png: contact sheet of DISK.dsk, volume 254, 0 pages, 1 MiniPix file\n", {"DISK.dsk.png"}},
+        {"vantrel-png", {"-o", "BOOK.pdf", "DISK.dsk"}, 0, "BOOK.pdf: booklet of 1 file, 1 graphic on 1 A4 page\n",
+         {"BOOK.pdf"}},
         {"vantrel-import", {"-o", "BACK", "DISK.dsk"}, 1,
          "DISK.dsk:/254/HEART: HEART, graphic 1 (A1)\n"
          "BACK.DAT: 1 graphic (1 imported), BACK.NAM: 1 name\n",
          {"BACK.DAT", "BACK.NAM"}},
     };
     for (const program_case& c : cases) {
-        SCOPED_TRACE(c.program);
+        SCOPED_TRACE(c.program + (" " + c.args[0]));
         for (const auto& [name, content] : files())
             if (name != "DISK.dsk")
                 fs::remove(work / name);
