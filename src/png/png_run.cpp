@@ -9,7 +9,6 @@
 #include "library/library_files.h"
 #include "library/library_names.h"
 #include "library/set_sequence.h"
-#include "minipix/minipix_file.h"
 #include "sheet/contact_sheet.h"
 #include "sheet/disk_sheet.h"
 #include "sheet/grey_picture.h"
@@ -21,7 +20,6 @@
 #include "platform/haru.h"
 #include "print/booklet.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
