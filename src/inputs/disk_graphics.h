@@ -6,7 +6,6 @@
 // and clip art of each directory, in its order. The volume is checked
 // whole first; a damaged one gives nothing.
 //
-//
 // Which files of a directory are pages and clip art is one rule, for the
 // disk's contact sheet and the import alike (disk_art_of), told by their
 // types as the Apple II programs that saved them typed them: a page is a
