@@ -1,9 +1,11 @@
 # Checks that every #include in src/ goes down the rooms' layers, never up
 # and never sideways into another room of the same layer (one program's room
 # into another's), from the top of the source tree:
-#   cmake -DSOURCE_DIR=src -P tests/check_layers.cmake
+#   cmake -DSOURCE_DIR=src -DLAYOUT_DOC=docs/layout.md -P tests/check_layers.cmake
 # A room not in the table below is a failure, so that a new room is placed;
-# so is a SOURCE_DIR with no source file in it, which checks nothing.
+# so is a SOURCE_DIR with no source file in it, which checks nothing. With
+# LAYOUT_DOC, the table of rooms in that page must name every room of the
+# table below at its layer, and no other.
 set(layer_platform 0)
 set(layer_console 1)
 set(layer_library 2)
@@ -60,6 +62,38 @@ foreach(source IN LISTS sources)
 endforeach()
 if(faults)
   message(FATAL_ERROR "includes that do not go down:\n${faults}")
+endif()
+if(DEFINED LAYOUT_DOC)
+  # The page's rows: | N | `src/a/`, `src/b/` | what they hold |
+  file(STRINGS "${LAYOUT_DOC}" rows REGEX "^\\| [0-9]+ \\|")
+  set(documented "")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "^\\| ([0-9]+) \\|([^|]*)\\|" cells "${row}")
+    set(layer "${CMAKE_MATCH_1}")
+    string(REGEX MATCHALL "`src/[^/`]+/`" named "${CMAKE_MATCH_2}")
+    foreach(room_text IN LISTS named)
+      string(REGEX REPLACE "`src/([^/`]+)/`" "\\1" room "${room_text}")
+      list(APPEND documented ${room})
+      if(NOT DEFINED layer_${room})
+        string(APPEND faults "  ${LAYOUT_DOC}: src/${room}/ at layer ${layer} is no room of this check\n")
+      elseif(NOT layer_${room} EQUAL layer)
+        string(APPEND faults "  ${LAYOUT_DOC}: src/${room}/ at layer ${layer}, here at ${layer_${room}}\n")
+      endif()
+    endforeach()
+  endforeach()
+  get_cmake_property(variables VARIABLES)
+  foreach(variable IN LISTS variables)
+    if(variable MATCHES "^layer_(.+)$")
+      set(room "${CMAKE_MATCH_1}")
+      list(FIND documented "${room}" at)
+      if(at EQUAL -1)
+        string(APPEND faults "  ${LAYOUT_DOC}: names no room src/${room}/ (layer ${${variable}})\n")
+      endif()
+    endif()
+  endforeach()
+  if(faults)
+    message(FATAL_ERROR "the rooms of ${LAYOUT_DOC} are not those checked here:\n${faults}")
+  endif()
 endif()
 list(LENGTH sources count)
 if(count EQUAL 0)

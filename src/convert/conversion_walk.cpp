@@ -5,11 +5,6 @@
 
 #include <cerrno>
 
-bool names_a_minipix(const char* name)
-{
-    return name[0] != '\0' && !is_set_file_name(name);
-}
-
 walk_totals convert_library(library_reader& library, const library_input_names& input, conversion_destination& dest,
                             console& out, walk_buffers& buffers)
 {

@@ -30,11 +30,6 @@ struct library_input_names {
     const char* names;
 };
 
-// Whether a MiniPix file name gives a file: it does not when it is empty, or
-// when it is the name of a page image, which it would replace or be
-// replaced by.
-bool names_a_minipix(const char* name);
-
 // Converts the next graphics of library (up to 291) into dest. A read error
 // is reported through out, as is a MiniPix name record that cannot be read.
 walk_totals convert_library(library_reader& library, const library_input_names& input, conversion_destination& dest,

@@ -1,8 +1,8 @@
 // Collecting page images and MiniPix files in memory.
 #include "diskimage/collected_library.h"
 
-#include "convert/conversion_walk.h"
 #include "diskimage/image_names.h"
+#include "minipix/minipix_file.h"
 #include "library/set_sequence.h"
 
 #include <cstring>

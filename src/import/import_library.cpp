@@ -120,19 +120,14 @@ int write_library_files(const import_state& state, const library_paths& paths)
     return status;
 }
 
-// Reads the whole of the open file fd of the existing library at path.
-int read_library_file(import_state& state, int fd, const char* path, std::vector<unsigned char>& bytes)
+// Says why a file of the existing library at path could not be read: it
+// is too large, or the system's reason in errno.
+void say_read_failure(import_state& state, bool too_large, const char* path)
 {
-    const input_status read = read_input_whole(fd, bytes);
-    if (read.failure == input_failure::too_large) {
+    if (too_large)
         console_note(*state.out, path, "too large: no input is read past 64 MiB");
-        return -1;
-    }
-    if (read.failure == input_failure::system) {
-        console_report(*state.out, path, read.error_number);
-        return -1;
-    }
-    return 0;
+    else
+        console_report(*state.out, path, errno);
 }
 
 } // namespace
@@ -251,24 +246,30 @@ int read_existing(import_state& state, library_paths& paths)
         std::memcpy(paths.nam + std::strlen(paths.nam) - 3, "nam", 3);
 
     int failed = 0;
-    std::vector<unsigned char> names;
+    library_records read;
+    records_failure why = records_failure::none;
+    const int got = files.dat_regular ? read_library_records(files, -1, -1, input_size_limit, read, why) : 0;
     if (!files.dat_regular) {
         console_note(*state.out, paths.dat, "not a regular file");
         failed = -1;
-    } else if (read_library_file(state, files.dat_fd, paths.dat, state.dat) != 0) {
+    } else if (why == records_failure::dat_too_large || why == records_failure::dat_error) {
+        say_read_failure(state, why == records_failure::dat_too_large, paths.dat);
         failed = -1;
-    } else if (state.dat.size() % graphic_record_size != 0) {
+    } else if (read.view.trailing_bytes != 0) {
         console_note(*state.out, paths.dat, "ends in a piece shorter than a graphic; not appended to");
         failed = -1;
     } else if (files.names_failed) {
         say_names_not_opened(*state.out, files);
         failed = -1;
-    } else if (files.nam_fd != -1 && read_library_file(state, files.nam_fd, paths.nam, names) != 0) {
+    } else if (got != 0) {
+        say_read_failure(state, why == records_failure::nam_too_large, paths.nam);
         failed = -1;
     }
     close_library(files);
     if (failed != 0)
         return failed;
+    state.dat = std::move(read.graphics);
+    const std::vector<unsigned char>& names = read.names;
 
     // The names padded with empty records (or cut) to as many as the graphics.
     state.graphics = static_cast<long long>(state.dat.size() / graphic_record_size);

@@ -157,79 +157,111 @@ int take_disk_piece(const disk_graphics_sink& sink, const char* file, const open
     return 0;
 }
 
-// Whether a file of the volume is a graphic as other makers keep them:
-// typed as clip art (a DOS 3.3 B file is given as BIN), its 572 bytes, or
-// those and the MiniPix trailer.
-bool is_loose_graphic(const prodos_read_entry& entry)
+// The graphics of the directories of a volume kept by another maker, each
+// directory after the one it is in: its files passed over, each said with
+// its reason; its pages (named from the clip art beside them, as a
+// directory's pages are); then each clip art file no page gave, in the
+// order the directory lists them, named from its file name. Gives -1 when a
+// file was passed over or a page refused (the others are taken), and counts
+// the files taken in found.
+int take_loose_directories(const disk_graphics_sink& sink, const char* file,
+                           const std::vector<disk_art_directory>& directories, int& found)
 {
-    return !entry.is_directory() && is_clip_art_type(entry.file_type, static_cast<std::uint16_t>(entry.aux_type)) &&
-           (entry.eof == graphic_record_size || entry.eof == minipix_file_size);
-}
-
-bool is_loose_page(const prodos_read_entry& entry)
-{
-    return !entry.is_directory() && is_page_type(entry.file_type, static_cast<std::uint16_t>(entry.aux_type), entry.eof);
-}
-
-// The graphics of one directory of a volume kept by another maker, and of
-// its subdirectories after it: its pages (named from the clip art beside
-// them, as a directory's pages are), then each clip art file no page gave,
-// in the order the directory lists them, named from its file name. Gives
-// -1 when a file could not be taken (the others are), and counts the files
-// taken in found.
-int take_loose_directory(const disk_graphics_sink& sink, const char* file, const opened_disk_image& disk,
-                         const std::vector<prodos_read_entry>& entries, const std::string& path, int& found)
-{
-    std::vector<unsigned char> data;
     int failed = 0;
-    directory_contents contents;
-    std::vector<const prodos_read_entry*> graphics;
-    for (const prodos_read_entry& entry : entries) {
-        if (!is_loose_graphic(entry))
-            continue;
-        const std::string source = std::string(file) + ":" + path + "/" + entry.name;
-        if (disk.read_file(entry, data) != 0 ||
-            (data.size() == minipix_file_size && !has_minipix_trailer(data.data(), data.size()))) {
-            sink.refused(sink.context, source.c_str(), "not a graphic: its last 4 bytes are not FF FF FF FF");
-            return -1;
+    for (const disk_art_directory& directory : directories) {
+        for (const disk_art_passed& passed : directory.passed) {
+            const std::string source = std::string(file) + ":" + directory.path + "/" + passed.name;
+            sink.refused(sink.context, source.c_str(), passed.reason);
+            failed = -1;
         }
-        minipix_entry& graphic = contents.minipix.emplace_back();
-        std::snprintf(graphic.name, sizeof graphic.name, "%s", entry.name.c_str());
-        std::memcpy(graphic.record.data(), data.data(), graphic.record.size());
-        graphic.used = false;
-        graphics.push_back(&entry);
-    }
-    for (const prodos_read_entry& entry : entries) {
-        if (!is_loose_page(entry))
-            continue;
-        const std::string source = std::string(file) + ":" + path + "/" + entry.name;
-        ++found;
-        if (disk.read_file(entry, data) != 0) {
-            sink.refused(sink.context, source.c_str(), "not a page image: its sectors cannot be read");
-            failed = -1;
-            continue;
+        directory_contents contents;
+        for (const disk_art_file& art : directory.minipix) {
+            minipix_entry& graphic = contents.minipix.emplace_back();
+            std::snprintf(graphic.name, sizeof graphic.name, "%s", art.name.c_str());
+            std::memcpy(graphic.record.data(), art.bytes.data(), graphic.record.size());
+            graphic.used = false;
         }
-        page_image page{};
-        std::memcpy(page.data(), data.data(), data.size() < page.size() ? data.size() : page.size());
-        if (sink.page(sink.context, source.c_str(), upper_case(entry.name).c_str(), page, contents, true) != 0)
-            failed = -1;
+        for (const disk_art_file& art : directory.pages) {
+            const std::string source = std::string(file) + ":" + directory.path + "/" + art.name;
+            ++found;
+            page_image page;
+            std::memcpy(page.data(), art.bytes.data(), page.size());
+            if (sink.page(sink.context, source.c_str(), upper_case(art.name).c_str(), page, contents, true) != 0)
+                failed = -1;
+        }
+        for (const minipix_entry& graphic : contents.minipix) {
+            if (graphic.used)
+                continue;
+            const std::string source = std::string(file) + ":" + directory.path + "/" + graphic.name;
+            sink.graphic(sink.context, source.c_str(), graphic.record, graphic.name);
+            ++found;
+        }
     }
-    for (std::size_t g = 0; g < graphics.size(); ++g) {
-        const minipix_entry& graphic = contents.minipix[g];
-        if (graphic.used)
-            continue;
-        const std::string source = std::string(file) + ":" + path + "/" + graphic.name;
-        sink.graphic(sink.context, source.c_str(), graphic.record, graphic.name);
-        ++found;
-    }
-    for (const prodos_read_entry& entry : entries)
-        if (entry.is_directory() &&
-            take_loose_directory(sink, file, disk, entry.entries, path + "/" + entry.name, found) != 0)
-            failed = -1;
     return failed;
 }
 
 } // namespace
+
+disk_art_kind disk_art_of(std::uint8_t file_type, std::uint16_t aux_type, long long length)
+{
+    if (length >= 0 && is_page_type(file_type, aux_type, static_cast<std::size_t>(length)))
+        return disk_art_kind::page;
+    if (is_clip_art_type(file_type, aux_type) && (length == graphic_record_size || length == minipix_file_size))
+        return disk_art_kind::graphic;
+    return disk_art_kind::none;
+}
+
+void collect_disk_art(const opened_disk_image& disk, const std::vector<prodos_read_entry>& entries,
+                      const std::string& path, std::vector<disk_art_directory>& directories)
+{
+    disk_art_directory directory;
+    directory.path = path;
+    for (const prodos_read_entry& entry : entries) {
+        if (entry.is_directory())
+            continue;
+        const disk_art_kind kind = disk_art_of(entry.file_type, entry.aux_type, entry.eof);
+        if (kind == disk_art_kind::none)
+            continue;
+        const bool page = kind == disk_art_kind::page;
+        disk_art_file art;
+        if (disk.read_file(entry, art.bytes) != 0) {
+            directory.passed.push_back(
+                {entry.name, page ? "not a page image: its sectors cannot be read"
+                                  : "not a graphic: its sectors cannot be read"});
+            continue;
+        }
+        if (!page && art.bytes.size() == minipix_file_size &&
+            !has_minipix_trailer(art.bytes.data(), art.bytes.size())) {
+            directory.passed.push_back({entry.name, "not a graphic: its last 4 bytes are not FF FF FF FF"});
+            continue;
+        }
+        if (page)
+            art.bytes.resize(page_image_size, 0);
+        else
+            art.bytes.resize(minipix_file_size, 0xFF);
+        art.name = entry.name;
+        art.page = page;
+        (page ? directory.pages : directory.minipix).push_back(std::move(art));
+    }
+    if (!directory.pages.empty() || !directory.minipix.empty() || !directory.passed.empty())
+        directories.push_back(std::move(directory));
+    for (const prodos_read_entry& entry : entries)
+        if (entry.is_directory())
+            collect_disk_art(disk, entry.entries, path + "/" + entry.name, directories);
+}
+
+int read_disk_art(std::span<const unsigned char> bytes, prodos_container container,
+                  std::vector<disk_art_directory>& directories, std::string& volume_name, std::string& note,
+                  std::string& reason)
+{
+    opened_disk_image disk;
+    if (open_disk_image(bytes, container, disk, reason) != 0)
+        return -1;
+    collect_disk_art(disk, disk.volume.entries, "/" + disk.volume.name, directories);
+    volume_name = disk.volume.name;
+    note = disk.volume.note;
+    return 0;
+}
 
 int take_disk_graphics(std::span<const unsigned char> bytes, prodos_container container, const char* file,
                        std::size_t image_length, const std::string& within, const disk_graphics_sink& sink)
@@ -277,8 +309,10 @@ int take_disk_graphics(std::span<const unsigned char> bytes, prodos_container co
                 return -1;
             }
         }
+        std::vector<disk_art_directory> directories;
+        collect_disk_art(disk, *entries, path, directories);
         int found = 0;
-        const int taken = take_loose_directory(sink, image_name.c_str(), disk, *entries, path, found);
+        const int taken = take_loose_directories(sink, image_name.c_str(), directories, found);
         if (found == 0 && taken == 0) {
             if (disk.file_system->system == disk_file_system::dos33)
                 sink.refused(sink.context, file,

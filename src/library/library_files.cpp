@@ -188,3 +188,67 @@ long long descriptor_library_reader::graphics_past_limit() const
     long long waiting = platform_pending_bytes(graphics_.fd);
     return waiting > 0 ? waiting / graphic_record_size : 0;
 }
+
+namespace {
+
+// Reads fd, keeping its first keep bytes (all when -1) in kept and counting
+// what it reads in total: to its end when to_end, else no further than
+// keep. Gives 0, 1 when it holds more than byte_limit bytes (none when -1),
+// or -1 with errno.
+int read_counted(int fd, long long keep, bool to_end, long long byte_limit, std::vector<unsigned char>& kept,
+                 long long& total)
+{
+    kept.clear();
+    total = 0;
+    if (byte_limit >= 0 && platform_file_size(fd) > byte_limit)
+        return 1;
+    unsigned char chunk[16 * graphic_record_size];
+    for (;;) {
+        const long long room = keep < 0 ? -1 : keep - static_cast<long long>(kept.size());
+        if (!to_end && room == 0)
+            return 0;
+        const std::size_t want = !to_end && room < static_cast<long long>(sizeof chunk) ? static_cast<std::size_t>(room)
+                                                                                        : sizeof chunk;
+        const long got = platform_read_all(fd, chunk, want);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return 0;
+        total += got;
+        if (byte_limit >= 0 && total > byte_limit)
+            return 1;
+        if (room != 0)
+            kept.insert(kept.end(), chunk, chunk + (room < 0 || room > got ? got : room));
+    }
+}
+
+} // namespace
+
+int read_library_records(const library_files& files, int record_limit, int name_limit, long long byte_limit,
+                         library_records& read, records_failure& failed)
+{
+    failed = records_failure::none;
+    const long long keep = record_limit < 0 ? -1 : static_cast<long long>(record_limit) * graphic_record_size;
+    const int dat = read_counted(files.dat_fd, keep, true, byte_limit, read.graphics, read.dat_size);
+    if (dat != 0) {
+        failed = dat < 0 ? records_failure::dat_error : records_failure::dat_too_large;
+        return -1;
+    }
+    read.names.clear();
+    if (files.nam_fd != -1) {
+        long long nam_size = 0;
+        const long long keep_names = name_limit < 0 ? -1 : static_cast<long long>(name_limit) * name_record_size;
+        const int nam = read_counted(files.nam_fd, keep_names, name_limit < 0, byte_limit, read.names, nam_size);
+        if (nam != 0) {
+            failed = nam < 0 ? records_failure::nam_error : records_failure::nam_too_large;
+            return -1;
+        }
+    }
+    // An empty .NAM file is still one: its view's names are not null.
+    static constexpr unsigned char no_names[1] = {};
+    const unsigned char* names = files.nam_fd == -1 ? nullptr : read.names.empty() ? no_names : read.names.data();
+    read.view = library_view_of(read.graphics.data(), static_cast<long long>(read.graphics.size()), read.dat_size,
+                                record_limit, names,
+                                static_cast<long long>(read.names.size()), name_limit);
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include "library/library_reader.h"
 
 #include <cstdint>
+#include <vector>
 
 // What open_library found. Nothing is reported: the caller says what
 // failed, most with say_library_not_opened and say_names_not_opened.
@@ -59,6 +60,32 @@ void close_library(library_files& files);
 // The modification time of the open .DAT file, in seconds since 1970; -1
 // with errno when the system cannot tell it.
 int library_dat_mtime(const library_files& files, std::int64_t& unix_seconds);
+
+// A library's records read from its open files, and their view.
+struct library_records {
+    std::vector<unsigned char> graphics; // at most the records asked for
+    std::vector<unsigned char> names;    // at most the name records asked for
+    long long dat_size = 0;              // the bytes of the .DAT file, read to its end
+    library_view view;                   // over graphics and names
+};
+
+// Which file read_library_records could not read, and how.
+enum class records_failure {
+    none,
+    dat_error,     // reading the .DAT file failed: errno
+    nam_error,     // reading the .NAM file failed: errno
+    dat_too_large, // the .DAT file holds more than the byte limit
+    nam_too_large,
+};
+
+// Reads the open library files: at most record_limit graphic records of the
+// .DAT file (every one when it is -1), the rest counted by reading on to its
+// end (of a pipe or FIFO too), and at most name_limit name records of the
+// .NAM file when it is open (every one when -1). A file of more than
+// byte_limit bytes (no limit when -1) is not read past it. Gives 0, or -1
+// with failed telling why (and errno for a read error).
+int read_library_records(const library_files& files, int record_limit, int name_limit, long long byte_limit,
+                         library_records& read, records_failure& failed);
 
 // Records read ahead from a descriptor: each read takes what the file has,
 // up to the buffer's size, and never more than a limit in all.

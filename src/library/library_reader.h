@@ -49,3 +49,22 @@ private:
     std::size_t names_size_;
     std::size_t names_at_ = 0;
 };
+
+// A library's records as what shows them takes them (a contact sheet, a
+// booklet, the page's sheet): its first graphic records, the whole records
+// and the piece of one past them, and its first name records.
+struct library_view {
+    const unsigned char* graphics = nullptr; // graphic_count whole records, in file order
+    int graphic_count = 0;
+    const unsigned char* names = nullptr; // name_count whole name records; null without a .NAM file
+    int name_count = 0;
+    long long graphics_past_limit = 0; // whole records after the last one taken
+    long long trailing_bytes = 0;      // a piece shorter than a record at the end of the file
+};
+
+// The view of a library's first bytes: dat_size bytes of a .DAT file of
+// dat_file_size bytes in all (or of dat_size, when that is more), of which
+// at most record_limit records are taken; names, null without a .NAM file,
+// nam_size bytes of it, of which at most name_limit records.
+library_view library_view_of(const unsigned char* dat, long long dat_size, long long dat_file_size, int record_limit,
+                             const unsigned char* names, long long nam_size, int name_limit);

@@ -74,6 +74,11 @@ minipix_file_name minipix_file_name_of(const name_record& record)
     return name;
 }
 
+bool names_a_minipix(const char* name)
+{
+    return name[0] != '\0' && !is_set_file_name(name);
+}
+
 void graphic_place_of(long long index, char (&place)[4])
 {
     std::strcpy(place, "-");

@@ -54,6 +54,11 @@ minipix_file_name minipix_name(const name_record& record);
 // every file system. It may be left empty.
 minipix_file_name minipix_file_name_of(const name_record& record);
 
+// Whether a MiniPix file name gives a file: it does not when it is empty, or
+// when it is the name of a page image, which it would replace or be
+// replaced by.
+bool names_a_minipix(const char* name);
+
 // The place graphic number index (from 0) has on the pages: "A3", or "-"
 // past the 291st.
 void graphic_place_of(long long index, char (&place)[4]);

@@ -3,12 +3,12 @@
 #include "png/png_run.h"
 
 #include "console/command_line.h"
-#include "inputs/disk_image_reader.h"
+#include "inputs/disk_graphics.h"
 #include "inputs/input_files.h"
+#include "inputs/vantrel_directory.h"
 #include "library/library_files.h"
 #include "library/library_names.h"
 #include "library/set_sequence.h"
-#include "minipix/minipix_file.h"
 #include "sheet/contact_sheet.h"
 #include "sheet/disk_sheet.h"
 #include "sheet/grey_picture.h"
@@ -20,7 +20,6 @@
 #include "platform/haru.h"
 #include "print/booklet.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -245,28 +244,44 @@ int allocate_picture(console& out, const char* png_path, long long width, long l
 // The first five bytes of every PDF file.
 constexpr unsigned char pdf_signature[5] = {'%', 'P', 'D', 'F', '-'};
 
+// Whether what stands at path is a regular file that begins with signature
+// (a PNG picture, a PDF file). Gives 1 when it is, 0 when it is not (there
+// tells whether anything stands at path: a link to nothing is nothing), -1
+// with errno when it cannot be opened or read. inputs, when not null,
+// remembers a file that opened and does not begin so.
+int begins_with(const char* path, std::span<const unsigned char> signature, bool& there, input_files* inputs)
+{
+    bool regular = false;
+    const int fd = platform_open_input(path, &regular);
+    there = fd != -1 || errno != ENOENT;
+    if (fd == -1)
+        return there ? -1 : 0;
+    unsigned char head[sizeof png_signature];
+    const long got = regular ? platform_read_all(fd, head, signature.size()) : 0;
+    const int read_error = errno;
+    const bool begins = static_cast<std::size_t>(got) == signature.size() &&
+                        std::memcmp(head, signature.data(), signature.size()) == 0;
+    if (!begins && inputs != nullptr)
+        inputs->remember(fd);
+    platform_close(fd);
+    if (got < 0) {
+        errno = read_error;
+        return -1;
+    }
+    return begins ? 1 : 0;
+}
+
 // Whether what stands at path may be replaced by an output that begins with
 // signature: nothing (or a link to nothing), or a file of that kind. Gives
 // 0 when it may, 1 when it is something else, -1 with errno when it cannot
 // be read.
 int check_replaceable(const char* path, std::span<const unsigned char> signature)
 {
-    bool regular = false;
-    int fd = platform_open_input(path, &regular);
-    if (fd == -1)
-        return errno == ENOENT ? 0 : -1;
-    unsigned char head[sizeof png_signature];
-    long got = regular ? platform_read_all(fd, head, signature.size()) : 0;
-    int read_error = errno;
-    platform_close(fd);
-    if (got < 0) {
-        errno = read_error;
+    bool there = false;
+    const int begins = begins_with(path, signature, there, nullptr);
+    if (begins < 0)
         return -1;
-    }
-    return static_cast<std::size_t>(got) == signature.size() &&
-                   std::memcmp(head, signature.data(), signature.size()) == 0
-               ? 0
-               : 1;
+    return !there || begins == 1 ? 0 : 1;
 }
 
 // What a run's pictures share: one encoder, the memory they are drawn in,
@@ -486,40 +501,10 @@ int draw_fixed_file(console& out, picture_writer& writer, const png_options& opt
     return 0;
 }
 
-// Reads the graphic records of a .DAT file, up to the sheet's limit, and
-// counts what follows them. Gives -1 with errno on a read error.
-int read_graphics(int fd, unsigned char* graphics, sheet_library& library)
-{
-    constexpr std::size_t room = static_cast<std::size_t>(sheet_record_limit) * graphic_record_size;
-    long got = platform_read_all(fd, graphics, room);
-    if (got < 0)
-        return -1;
-    long long total = got;
-    if (static_cast<std::size_t>(got) == room) {
-        unsigned char rest[page_image_size];
-        for (;;) {
-            long more = platform_read_all(fd, rest, sizeof rest);
-            if (more < 0)
-                return -1;
-            if (more == 0)
-                break;
-            total += more;
-        }
-    }
-    long long whole = total / graphic_record_size;
-    library.graphics = graphics;
-    library.graphic_count = whole < sheet_record_limit ? static_cast<int>(whole) : sheet_record_limit;
-    library.graphics_past_limit = whole - library.graphic_count;
-    library.trailing_bytes = total % graphic_record_size;
-    return 0;
-}
-
 // A library read for its sheet or its part of a booklet: its records (up to
 // the sheet's limit) and names, and the paths it was read from.
 struct read_library {
-    sheet_library library;
-    std::unique_ptr<unsigned char[]> graphics;
-    unsigned char names[graphics_in_sequence * name_record_size];
+    library_records records;
     library_paths paths;
 };
 
@@ -570,26 +555,11 @@ int read_library_files(console& out, const char* file, bool exists, input_files&
         return -1;
     }
 
-    sheet_library& library = read.library;
-    read.graphics.reset(
-        new (std::nothrow) unsigned char[static_cast<std::size_t>(sheet_record_limit) * graphic_record_size]);
-    int got_graphics =
-        read.graphics == nullptr ? (errno = ENOMEM, -1) : read_graphics(files.dat_fd, read.graphics.get(), library);
-    if (got_graphics != 0) {
-        console_report(out, paths.dat, errno);
+    records_failure failed = records_failure::none;
+    if (read_library_records(files, sheet_record_limit, graphics_in_sequence, -1, read.records, failed) != 0) {
+        console_report(out, failed == records_failure::dat_error ? paths.dat : paths.nam, errno);
         close_library(files);
         return -1;
-    }
-
-    if (files.nam_fd != -1) {
-        long got = platform_read_all(files.nam_fd, read.names, sizeof read.names);
-        if (got < 0) {
-            console_report(out, paths.nam, errno);
-            close_library(files);
-            return -1;
-        }
-        library.names = read.names;
-        library.name_count = static_cast<int>(got / name_record_size);
     }
     close_library(files);
     return 0;
@@ -603,7 +573,7 @@ int draw_library(console& out, picture_writer& writer, const png_options& option
     if (read_library_files(out, file, exists, inputs, read) != 0)
         return 1;
     const library_paths& paths = read.paths;
-    sheet_library& library = read.library;
+    const sheet_library& library = read.records.view;
 
     char png_path[path_buffer_size];
     if (png_path_of(out, options, paths.base, png_path) != 0)
@@ -633,72 +603,22 @@ int draw_library(console& out, picture_writer& writer, const png_options& option
     return 0;
 }
 
-// Clip art as other makers keep it, typed BIN (a DOS 3.3 B file is given
-// so): a graphic of its 572 bytes loaded at $4800, $5800, $6800 or $7800,
-// which gets the MiniPix trailer, or a page of 8184 to 8191 bytes at $2000
-// or $4000 (the last bytes lie in a screen hole), filled out to 8192 with
-// zeros. Gives whether bytes were made whole.
-bool fill_out_clip_art(const prodos_read_entry& e, std::vector<unsigned char>& bytes)
-{
-    constexpr std::uint8_t bin = 0x06;
-    if (e.file_type != bin)
-        return false;
-    const std::uint16_t at = e.aux_type;
-    if (bytes.size() == graphic_record_size && (at == 0x4800 || at == 0x5800 || at == 0x6800 || at == 0x7800)) {
-        bytes.insert(bytes.end(), minipix_trailer_size, 0xFF);
-        return true;
-    }
-    if (bytes.size() >= 8184 && bytes.size() < page_image_size && (at == 0x2000 || at == 0x4000)) {
-        bytes.resize(page_image_size, 0);
-        return true;
-    }
-    return false;
-}
-
-// The groups of a disk's sheet from entries of the directory at path, and
-// from every subdirectory under it after them.
-void collect_disk_groups(const opened_disk_image& disk, const std::vector<prodos_read_entry>& entries,
-                         const std::string& path, std::vector<disk_sheet_group>& groups)
-{
-    disk_sheet_group group;
-    group.path = path;
-    for (const prodos_read_entry& e : entries) {
-        const bool whole = e.eof == page_image_size || e.eof == minipix_file_size;
-        const bool short_art = e.eof == graphic_record_size || (e.eof >= 8184 && e.eof < page_image_size);
-        if (e.is_directory() || (!whole && !short_art))
-            continue;
-        disk_sheet_file f;
-        bool page = false;
-        if (disk.read_file(e, f.bytes) != 0 || (short_art && !fill_out_clip_art(e, f.bytes)) ||
-            !disk_sheet_kind_of(f.bytes, page))
-            continue;
-        f.name = e.name;
-        f.page = page;
-        (page ? group.pages : group.minipix).push_back(std::move(f));
-    }
-    if (!group.pages.empty() || !group.minipix.empty())
-        groups.push_back(std::move(group));
-    for (const prodos_read_entry& e : entries)
-        if (e.is_directory())
-            collect_disk_groups(disk, e.entries, path + "/" + e.name, groups);
-}
-
 // Reads the groups of pages and MiniPix files of the disk image file, its
-// bytes read whole, and its volume's name. Gives 0, or -1 when it was
-// reported.
+// bytes read whole, and its volume's name; each file passed over is said
+// with its reason. Gives 0, or -1 when it was reported.
 int read_disk_groups(console& out, const char* file, input_file& image, std::vector<disk_sheet_group>& groups,
                      std::string& volume_name)
 {
-    opened_disk_image disk;
-    std::string reason;
-    if (open_disk_image(image.bytes, image.container, disk, reason) != 0) {
+    std::string note, reason;
+    if (read_disk_art(image.bytes, image.container, groups, volume_name, note, reason) != 0) {
         console_note(out, file, reason.c_str());
         return -1;
     }
-    if (!disk.volume.note.empty())
-        console_note(out, file, disk.volume.note.c_str());
-    collect_disk_groups(disk, disk.volume.entries, "/" + disk.volume.name, groups);
-    volume_name = disk.volume.name;
+    if (!note.empty())
+        console_note(out, file, note.c_str());
+    for (const disk_sheet_group& group : groups)
+        for (const disk_art_passed& passed : group.passed)
+            console_note(out, (std::string(file) + ":" + group.path + "/" + passed.name).c_str(), passed.reason);
     return 0;
 }
 
@@ -756,32 +676,6 @@ int open_file(console& out, const char* file, input_files& inputs, input_file& i
     return 0;
 }
 
-// Draws one FILE as what it is (input_files.h): a page image, a MiniPix
-// file or a disk image; anything else is taken as a library's name.
-// Whether something stands at path (a library's file, say).
-bool stands(const std::string& path)
-{
-    bool regular = false;
-    const int fd = platform_open_input(path.c_str(), &regular);
-    if (fd == -1)
-        return false;
-    platform_close(fd);
-    return true;
-}
-
-void list_name(void* context, const char* name)
-{
-    static_cast<std::vector<std::string>*>(context)->emplace_back(name);
-}
-
-// Whether the directory FILE is drawn as a directory vantrel made: when no
-// library NAME.DAT (or .dat) is beside it, which its name draws first (ART/
-// names none).
-bool drawn_as_directory(const char* file)
-{
-    return !stands(std::string(file) + ".DAT") && !stands(std::string(file) + ".dat");
-}
-
 // A directory vantrel made: each of its page images and MiniPix files, in
 // the order of their names, drawn as it is drawn alone; its other files
 // (the pictures of an earlier run among them) are passed over. Gives -1
@@ -793,32 +687,29 @@ int draw_directory(console& out, picture_writer& writer, const png_options& opti
         console_note(out, dir, "a directory gives a picture of each of its files; -o names one picture");
         return 1;
     }
-    std::vector<std::string> names;
-    if (platform_list_directory(dir, list_name, &names) != 0) {
+    vantrel_directory read;
+    if (read_vantrel_directory(dir, inputs, read) != 0) {
         console_report(out, dir, errno);
         return 1;
     }
-    std::sort(names.begin(), names.end());
-    const std::size_t length = std::strlen(dir);
-    const bool separated = length > 0 && platform_is_directory_separator(dir[length - 1]);
     int status = 0;
     int drawn = 0;
-    for (const std::string& name : names) {
-        const std::string path = std::string(dir) + (separated ? "" : std::string(1, platform_directory_separator())) + name;
-        input_file input;
-        if (open_input(path.c_str(), inputs, input).failure != input_failure::none)
-            continue;
-        if (input.kind != input_kind::page && input.kind != input_kind::minipix)
+    for (const directory_file& f : read.files) {
+        if (!f.fits || f.opened.failure != input_failure::none ||
+            (f.file.kind != input_kind::page && f.file.kind != input_kind::minipix))
             continue;
         ++drawn;
-        if (draw_fixed_file(out, writer, options, path.c_str(),
-                            input.kind == input_kind::page ? file_kind::page : file_kind::minipix, input.bytes,
+        if (draw_fixed_file(out, writer, options, f.path.c_str(),
+                            f.file.kind == input_kind::page ? file_kind::page : file_kind::minipix, f.file.bytes,
                             inputs) != 0)
             status = 1;
     }
     return drawn == 0 ? -1 : status;
 }
 
+// Draws one FILE as what it is (input_files.h): a page image, a MiniPix
+// file, a disk image or a directory vantrel made; anything else is taken as
+// a library's name.
 int draw_file(console& out, picture_writer& writer, const png_options& options, const char* file,
               input_files inputs)
 {
@@ -835,7 +726,7 @@ int draw_file(console& out, picture_writer& writer, const png_options& options, 
         case input_kind::disk_image:
             return draw_disk(out, writer, options, file, input, inputs);
         case input_kind::directory:
-            if (drawn_as_directory(file)) {
+            if (!directory_names_library(file)) {
                 const int drawn = draw_directory(out, writer, options, file, inputs);
                 if (drawn >= 0)
                     return drawn;
@@ -938,13 +829,13 @@ int add_booklet_file(console& out, const char* file, input_files& inputs, std::v
     read_library read;
     if (read_library_files(out, file, input.kind != input_kind::missing, inputs, read) != 0)
         return 1;
-    const sheet_library& library = read.library;
+    const sheet_library& library = read.records.view;
     sheet_walk walk;
     walk_sheet(library, walk);
     booklet_part& part = parts.emplace_back();
     part.title = read.paths.base;
-    part.records.assign(read.graphics.get(),
-                        read.graphics.get() + static_cast<std::size_t>(library.graphic_count) * graphic_record_size);
+    part.records.assign(library.graphics,
+                        library.graphics + static_cast<std::size_t>(library.graphic_count) * graphic_record_size);
     sheet_library printed = library;
     printed.graphics = part.records.data();
     sheet_booklet_part labelled;
@@ -1015,21 +906,11 @@ int run_vantrel_png(int argc, char** argv, console& out)
     const char* first_skipped = nullptr;
     int skipped = 0;
     for (int i = 0; i < options.file_count; ++i) {
-        bool regular = false;
-        int fd = platform_open_input(options.files[i], &regular);
-        if (fd != -1) {
-            unsigned char start[sizeof png_signature];
-            const bool picture = regular &&
-                                 platform_read_all(fd, start, sizeof start) == static_cast<long>(sizeof start) &&
-                                 std::memcmp(start, png_signature, sizeof start) == 0;
-            if (picture) {
-                if (skipped++ == 0)
-                    first_skipped = options.files[i];
-                platform_close(fd);
-                continue;
-            }
-            every_file.remember(fd);
-            platform_close(fd);
+        bool there = false;
+        if (begins_with(options.files[i], png_signature, there, &every_file) == 1) {
+            if (skipped++ == 0)
+                first_skipped = options.files[i];
+            continue;
         }
         drawn_files.push_back(options.files[i]);
     }

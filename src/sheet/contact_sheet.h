@@ -45,6 +45,7 @@
 #pragma once
 
 #include "hires/hires_page.h"
+#include "library/library_reader.h"
 #include "library/set_sequence.h"
 #include "sheet/grey_picture.h"
 
@@ -104,15 +105,9 @@ static_assert(layout_of(sheet_square).width == sheet_width && layout_of(sheet_sq
                   layout_of(sheet_square).label_top == sheet_label_top,
               "the square sheet is the sheet of the constants above");
 
-// What a contact sheet is drawn from.
-struct sheet_library {
-    const unsigned char* graphics = nullptr; // graphic_count whole records, in file order
-    int graphic_count = 0;                   // at most sheet_record_limit
-    const unsigned char* names = nullptr;    // name_count whole name records; null without a .NAM file
-    int name_count = 0;
-    long long graphics_past_limit = 0; // whole records after the last one drawn
-    long long trailing_bytes = 0;      // a piece shorter than a record at the end of the file
-};
+// What a contact sheet is drawn from: a library's records as they are read
+// for what shows them (library_reader.h), at most sheet_record_limit.
+using sheet_library = library_view;
 
 // Where the conversion put one graphic: its place on the pages ("A1"), the
 // MiniPix file it got ("" for none), and whether a later graphic's file of

@@ -1,9 +1,9 @@
 // Drawing a disk's contact sheet.
 #include "sheet/disk_sheet.h"
 
-#include "inputs/graphic_sources.h"
 #include "sheet/contact_sheet.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,27 +21,24 @@ int rows(std::size_t count, int per_row)
     return static_cast<int>((count + static_cast<std::size_t>(per_row) - 1) / static_cast<std::size_t>(per_row));
 }
 
+bool drawn(const disk_sheet_group& g)
+{
+    return !g.pages.empty() || !g.minipix.empty();
+}
+
 long long group_height(const disk_sheet_group& g)
 {
+    if (!drawn(g))
+        return 0;
     return heading_height + static_cast<long long>(rows(g.pages.size(), pages_per_row)) * page_pitch_y +
            static_cast<long long>(rows(g.minipix.size(), sheet_columns)) * sheet_row_pitch + group_gap;
 }
 
 } // namespace
 
-bool disk_sheet_kind_of(const std::vector<unsigned char>& bytes, bool& page)
-{
-    if (bytes.size() == page_image_size) {
-        page = true;
-        return true;
-    }
-    page = false;
-    return has_minipix_trailer(bytes.data(), bytes.size());
-}
-
 long long disk_sheet_height(const std::vector<disk_sheet_group>& groups)
 {
-    if (groups.empty())
+    if (std::none_of(groups.begin(), groups.end(), drawn))
         return sheet_margin + sheet_label_line + sheet_margin;
     long long height = sheet_margin;
     for (const disk_sheet_group& g : groups)
@@ -52,12 +49,14 @@ long long disk_sheet_height(const std::vector<disk_sheet_group>& groups)
 void draw_disk_sheet(const std::vector<disk_sheet_group>& groups, page_image& scratch, grey_picture& picture)
 {
     fill_rectangle(picture, 0, 0, picture.width, picture.height, grey_white);
-    if (groups.empty()) {
+    if (std::none_of(groups.begin(), groups.end(), drawn)) {
         draw_label_text(picture, sheet_margin, sheet_margin, nothing_note, sheet_glyph_scale, grey_black);
         return;
     }
     int top = sheet_margin;
     for (const disk_sheet_group& g : groups) {
+        if (!drawn(g))
+            continue;
         draw_label_text(picture, sheet_margin, top, g.path.c_str(), sheet_glyph_scale, grey_black);
         top += heading_height;
         for (std::size_t k = 0; k < g.pages.size(); ++k) {

@@ -21,31 +21,20 @@
 //
 // The first group's heading is at y 8; the sheet ends 8 pixels below the
 // last group, or holds the one line "NO PAGE IMAGES OR MINIPIX FILES" at
-// (8, 8) when the disk has none. A page image is a file of 8192 bytes, a
-// MiniPix file one of 576 bytes whose last four are FF FF FF FF, whatever
-// their file types.
+// (8, 8) when the disk has none. Which files are page images and MiniPix
+// files is the rule of inputs/disk_graphics.h, the import's.
 #pragma once
 
 #include "hires/hires_page.h"
+#include "inputs/disk_graphics.h"
 #include "sheet/grey_picture.h"
 
-#include <string>
 #include <vector>
 
-struct disk_sheet_file {
-    std::string name;
-    bool page = false;
-    std::vector<unsigned char> bytes; // the page image, or the MiniPix file
-};
-
-struct disk_sheet_group {
-    std::string path;
-    std::vector<disk_sheet_file> pages;
-    std::vector<disk_sheet_file> minipix;
-};
-
-// Whether a file of these bytes is a page image or a MiniPix file, and which.
-bool disk_sheet_kind_of(const std::vector<unsigned char>& bytes, bool& page);
+// A group is a directory of the disk's art (inputs/disk_graphics.h); one
+// holding only files passed over is not drawn.
+using disk_sheet_file = disk_art_file;
+using disk_sheet_group = disk_art_directory;
 
 long long disk_sheet_height(const std::vector<disk_sheet_group>& groups);
 

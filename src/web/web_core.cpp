@@ -59,21 +59,10 @@ namespace {
 sheet_library library_of(const unsigned char* dat, int dat_size, double dat_file_size, const unsigned char* nam,
                          int nam_size, int has_names)
 {
-    int given = dat_size < 0 ? 0 : dat_size > dat_bytes ? dat_bytes : dat_size;
-    long long total = dat_file_size < given ? given : static_cast<long long>(dat_file_size);
-    long long whole = total / graphic_record_size;
-
-    sheet_library library;
-    library.graphics = dat;
-    library.graphic_count = static_cast<int>(given / graphic_record_size);
-    library.graphics_past_limit = whole - library.graphic_count;
-    library.trailing_bytes = total % graphic_record_size;
-    if (has_names != 0) {
-        int names = nam_size < 0 ? 0 : nam_size > nam_bytes ? nam_bytes : nam_size;
-        library.names = nam;
-        library.name_count = names / name_record_size;
-    }
-    return library;
+    const int given = dat_size < 0 ? 0 : dat_size > dat_bytes ? dat_bytes : dat_size;
+    return library_view_of(dat, given, static_cast<long long>(dat_file_size), sheet_record_limit,
+                           has_names != 0 ? nam : nullptr, nam_size > nam_bytes ? nam_bytes : nam_size,
+                           graphics_in_sequence);
 }
 
 } // namespace

@@ -8,11 +8,15 @@
 // subdirectory has been added to it, with that subdirectory in it and
 // every old file's bytes as they were. --add-to takes a disk in a container
 // exactly when every program opens it, and adding nothing leaves it as it
-// was.
+// was. The pages and clip art of an opened disk are the files the one rule
+// of inputs/disk_graphics.h names, each a page image or a MiniPix file
+// whole, or passed over with its reason.
 #include "diskimage/disk_add.h"
 #include "dos33/dos33_reader.h"
 #include "hires/hires_page.h"
+#include "inputs/disk_graphics.h"
 #include "inputs/disk_image_reader.h"
+#include "inputs/graphic_sources.h"
 #include "inputs/input_files.h"
 #include "prodos/image_container.h"
 #include "prodos/volume_reader.h"
@@ -117,6 +121,35 @@ const char* name_of(prodos_container container)
     return "IMAGE.po";
 }
 
+// Counts the files of entries, and of every subdirectory under them, that
+// the rule of the disk's art takes for a page or clip art.
+std::size_t art_files(const std::vector<prodos_read_entry>& entries)
+{
+    std::size_t count = 0;
+    for (const prodos_read_entry& e : entries)
+        count += e.is_directory() ? art_files(e.entries)
+                                  : disk_art_of(e.file_type, e.aux_type, e.eof) != disk_art_kind::none;
+    return count;
+}
+
+void check_art(const opened_disk_image& disk)
+{
+    std::vector<disk_art_directory> directories;
+    collect_disk_art(disk, disk.volume.entries, "/" + disk.volume.name, directories);
+    std::size_t seen = 0;
+    for (const disk_art_directory& d : directories) {
+        check(!d.pages.empty() || !d.minipix.empty() || !d.passed.empty());
+        for (const disk_art_file& f : d.pages)
+            check(f.page && f.bytes.size() == page_image_size);
+        for (const disk_art_file& f : d.minipix)
+            check(!f.page && has_minipix_trailer(f.bytes.data(), f.bytes.size()));
+        for (const disk_art_passed& p : d.passed)
+            check(p.reason != nullptr && *p.reason != '\0');
+        seen += d.pages.size() + d.minipix.size() + d.passed.size();
+    }
+    check(seen == art_files(disk.volume.entries));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -156,6 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int opened = open_disk_image(input, container, disk, why);
         check(std::equal(disk.blocks.begin(), disk.blocks.end(), blocks.begin(), blocks.end()) &&
               disk.file_system != nullptr);
+        if (opened == 0)
+            check_art(disk);
         prodos_volume_view volume;
         if (disk.file_system->system == disk_file_system::prodos) {
             check((opened == 0) == (prodos_read_volume(blocks, volume, why) == 0));

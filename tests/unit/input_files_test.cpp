@@ -1,10 +1,13 @@
 // Reading an input whole: every byte of a file at the size it tells, every
-// byte a pipe gives, and nothing of a file past the size limit.
+// byte a pipe gives, and nothing of a file past the size limit; and which
+// files of a disk are pages and clip art.
+#include "inputs/disk_graphics.h"
 #include "inputs/input_files.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -99,3 +102,35 @@ TEST(ReadInputWholePipe, GivesEveryByteAPipeGives)
 #endif
 
 } // namespace
+
+// Which files of a disk are pages and clip art, by type, aux type and
+// length, as docs/importing.md gives the rule for both programs.
+TEST(DiskArt, FilesAreTakenByTheirTypesAndLengths)
+{
+    const struct {
+        std::uint8_t type;
+        std::uint16_t aux;
+        long long length;
+        disk_art_kind kind;
+    } cases[] = {
+        {0x06, 0x2000, 8192, disk_art_kind::page},
+        {0x06, 0x4000, 8184, disk_art_kind::page},
+        {0x06, 0x2000, 8183, disk_art_kind::none},
+        {0x06, 0x2000, 8193, disk_art_kind::none},
+        {0x06, 0x6000, 8192, disk_art_kind::none},
+        {0x00, 0x0000, 8192, disk_art_kind::none},
+        {0x06, 0x4800, 572, disk_art_kind::graphic},
+        {0x06, 0x5800, 576, disk_art_kind::graphic},
+        {0x06, 0x6800, 572, disk_art_kind::graphic},
+        {0x06, 0x7800, 576, disk_art_kind::graphic},
+        {0x06, 0x5800, 573, disk_art_kind::none},
+        {0x06, 0x2000, 572, disk_art_kind::none},
+        {0xF8, 0xC313, 572, disk_art_kind::graphic},
+        {0xF8, 0xC313, 576, disk_art_kind::graphic},
+        {0xF8, 0xC312, 576, disk_art_kind::none},
+        {0x00, 0x0000, 576, disk_art_kind::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(disk_art_of(c.type, c.aux, c.length), c.kind)
+            << std::hex << int{c.type} << " $" << c.aux << std::dec << " " << c.length;
+}
