@@ -62,20 +62,71 @@ std::uint32_t u32(const unsigned char* p)
     return u16(p) | u16(p + 2) << 16;
 }
 
-// Nibbles of a bit stream of bit_count bits: shifted in from bit 7 of
-// byte 0, a nibble each time the top bit is set.
+// The shift register of a drive reading bits: the bits shifted in since the
+// last nibble, 0 until a one comes, a nibble once its top bit is set. Fed
+// four bits at a time: reading_step[16 r + v] gives in its low byte the
+// nibble the four bits v (the first in bit 3) complete from register r, 0
+// for none, and in its high byte the register after them (below 0x80:
+// four bits complete at most one nibble).
+constexpr std::array<std::uint16_t, 128 * 16> reading_step = [] {
+    std::array<std::uint16_t, 128 * 16> table{};
+    for (unsigned r = 0; r < 128; ++r)
+        for (unsigned v = 0; v < 16; ++v) {
+            unsigned reg = r;
+            unsigned nibble = 0;
+            for (int k = 3; k >= 0; --k) {
+                reg = reg << 1 | ((v >> k) & 1u);
+                if ((reg & 0x80u) != 0) {
+                    nibble = reg;
+                    reg = 0;
+                }
+            }
+            table[16 * r + v] = static_cast<std::uint16_t>(reg << 8 | nibble);
+        }
+    return table;
+}();
+
+// Bits read past a track's end, from its start again: enough for a sector
+// whose address field lies at the end to be met whole (its fields, the gap
+// between them and a full data field are under 450 nibbles of 10 bits).
+constexpr std::size_t wrap_bits = 6400;
+
+// Nibbles of a bit stream of bit_count bits (bit 7 of byte 0 first), read
+// once round and then wrap_bits more from its start.
 void nibbles_of_bits(const unsigned char* bits, std::size_t bit_count, std::vector<unsigned char>& out)
 {
-    out.clear();
-    unsigned shift = 0;
-    for (std::size_t round = 0; round < 2; ++round)
-        for (std::size_t b = 0; b < bit_count; ++b) {
-            shift = (shift << 1 | ((bits[b >> 3] >> (7 - (b & 7))) & 1u)) & 0xFFu;
-            if ((shift & 0x80u) != 0) {
-                out.push_back(static_cast<unsigned char>(shift));
-                shift = 0;
-            }
+    // At most one nibble for each 8 bits after the first, so the nibbles fit.
+    out.resize((bit_count + wrap_bits) / 8 + 2);
+    unsigned char* put = out.data();
+    unsigned reg = 0;
+    auto byte = [&](unsigned b) {
+        std::uint16_t e = reading_step[16 * reg + (b >> 4u)];
+        *put = static_cast<unsigned char>(e);
+        put += (e & 0xFFu) != 0;
+        reg = e >> 8u;
+        e = reading_step[16 * reg + (b & 0x0Fu)];
+        *put = static_cast<unsigned char>(e);
+        put += (e & 0xFFu) != 0;
+        reg = e >> 8u;
+    };
+    auto one = [&](unsigned bit) {
+        reg = reg << 1 | bit;
+        if ((reg & 0x80u) != 0) {
+            *put++ = static_cast<unsigned char>(reg);
+            reg = 0;
         }
+    };
+    const std::size_t whole = bit_count / 8;
+    for (std::size_t i = 0; i < whole; ++i)
+        byte(bits[i]);
+    for (std::size_t b = whole * 8; b < bit_count; ++b)
+        one((bits[b >> 3] >> (7 - (b & 7))) & 1u);
+    const std::size_t more = bit_count < wrap_bits ? bit_count : wrap_bits;
+    for (std::size_t i = 0; i < more / 8; ++i)
+        byte(bits[i]);
+    for (std::size_t b = more / 8 * 8; b < more; ++b)
+        one((bits[b >> 3] >> (7 - (b & 7))) & 1u);
+    out.resize(static_cast<std::size_t>(put - out.data()));
 }
 
 unsigned four_and_four(const unsigned char* p)
@@ -122,6 +173,12 @@ void decode_track(const std::vector<unsigned char>& n, std::size_t t, nibble_dis
     std::array<sector_damage, 16> found;
     found.fill(sector_damage::no_address_field);
     for (std::size_t at = 0; at + address_field_nibbles <= n.size(); ++at) {
+        const void* d5 = std::memchr(n.data() + at, 0xD5, n.size() - at);
+        if (d5 == nullptr)
+            break;
+        at = static_cast<std::size_t>(static_cast<const unsigned char*>(d5) - n.data());
+        if (at + address_field_nibbles > n.size())
+            break;
         if (!prologue(n, at, 0x96))
             continue;
         const unsigned char* a = n.data() + at + 3;
@@ -174,7 +231,7 @@ int decode_nib(std::span<const unsigned char> file, nibble_disk& disk, std::stri
     for (std::size_t t = 0; t < nibble_tracks; ++t) {
         const unsigned char* track = file.data() + t * nibble_track_bytes;
         n.assign(track, track + nibble_track_bytes);
-        n.insert(n.end(), track, track + nibble_track_bytes);
+        n.insert(n.end(), track, track + wrap_bits / 8);
         decode_track(n, t, disk);
     }
     return 0;

@@ -50,8 +50,8 @@
 //
 // Decoding never runs away: every offset and length is checked against the
 // file's size, a chunk walk moves on at least 8 bytes a chunk, and each
-// track is read at most twice round (enough for a sector lying across the
-// track's start).
+// track is read once round and then 6,400 bits (800 nibbles) more from its
+// start, enough for a sector lying across the track's start.
 #pragma once
 
 #include <array>
