@@ -41,15 +41,20 @@ constexpr std::array<unsigned char, 16> dos_of_physical = [] {
     return table;
 }();
 
-constexpr std::array<std::uint32_t, 256> crc_table = [] {
-    std::array<std::uint32_t, 256> table{};
+// The CRC-32 a byte at a time (crc_tables[0]) and, for eight at a time,
+// what a byte contributes k bytes before the end (crc_tables[k]).
+constexpr std::array<std::array<std::uint32_t, 256>, 8> crc_tables = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
         std::uint32_t c = n;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+        t[0][n] = c;
     }
-    return table;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t n = 0; n < 256; ++n)
+            t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFFu];
+    return t;
 }();
 
 std::uint32_t u16(const unsigned char* p)
@@ -86,6 +91,20 @@ constexpr std::array<std::uint16_t, 128 * 16> reading_step = [] {
     return table;
 }();
 
+// The same for eight bits at a time, from two steps of four:
+// reading_byte[256 r + b] gives the nibble byte b completes from register
+// r (at most one: a nibble takes eight bits from its first one) and the
+// register after it.
+constexpr std::array<std::uint16_t, 128 * 256> reading_byte = [] {
+    std::array<std::uint16_t, 128 * 256> table{};
+    for (unsigned i = 0; i < 128 * 256; ++i) {
+        const std::uint16_t high = reading_step[16 * (i >> 8) + ((i >> 4) & 0x0Fu)];
+        const std::uint16_t low = reading_step[16 * static_cast<unsigned>(high >> 8) + (i & 0x0Fu)];
+        table[i] = static_cast<std::uint16_t>((low & 0xFF00u) | ((high | low) & 0xFFu));
+    }
+    return table;
+}();
+
 // Bits read past a track's end, from its start again: enough for a sector
 // whose address field lies at the end to be met whole (its fields, the gap
 // between them and a full data field are under 450 nibbles of 10 bits).
@@ -100,11 +119,7 @@ void nibbles_of_bits(const unsigned char* bits, std::size_t bit_count, std::vect
     unsigned char* put = out.data();
     unsigned reg = 0;
     auto byte = [&](unsigned b) {
-        std::uint16_t e = reading_step[16 * reg + (b >> 4u)];
-        *put = static_cast<unsigned char>(e);
-        put += (e & 0xFFu) != 0;
-        reg = e >> 8u;
-        e = reading_step[16 * reg + (b & 0x0Fu)];
+        const std::uint16_t e = reading_byte[256 * reg + b];
         *put = static_cast<unsigned char>(e);
         put += (e & 0xFFu) != 0;
         reg = e >> 8u;
@@ -355,8 +370,17 @@ bool nibble_disk::damaged() const
 std::uint32_t nibble_crc32(std::span<const unsigned char> bytes)
 {
     std::uint32_t c = 0xFFFFFFFFu;
-    for (const unsigned char b : bytes)
-        c = crc_table[(c ^ b) & 0xFFu] ^ (c >> 8);
+    const unsigned char* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t low = c ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                       std::uint32_t{p[3]} << 24);
+        c = crc_tables[7][low & 0xFFu] ^ crc_tables[6][(low >> 8) & 0xFFu] ^ crc_tables[5][(low >> 16) & 0xFFu] ^
+            crc_tables[4][low >> 24] ^ crc_tables[3][p[4]] ^ crc_tables[2][p[5]] ^ crc_tables[1][p[6]] ^
+            crc_tables[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        c = crc_tables[0][(c ^ *p) & 0xFFu] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
