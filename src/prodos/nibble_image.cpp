@@ -174,9 +174,16 @@ bool decode_62(const unsigned char* p, unsigned char* sector)
     }
     if (read_62[p[342]] != last)
         return false;
-    for (std::size_t i = 0; i < sector_size; ++i) {
-        const unsigned low = static_cast<unsigned>(values[i % 86] >> (2 * (i / 86))) & 3u;
-        sector[i] = static_cast<unsigned char>(values[86 + i] << 2 | (low & 1u) << 1 | (low & 2u) >> 1);
+    // Bytes 0..85 take bits 1,0 of the 86 values, 86..171 bits 3,2, and
+    // 172..255 bits 5,4.
+    for (std::size_t third = 0; third < 3; ++third) {
+        const std::size_t first = 86 * third;
+        const std::size_t end = first + 86 < sector_size ? first + 86 : sector_size;
+        const unsigned shift = static_cast<unsigned>(2 * third);
+        for (std::size_t i = first; i < end; ++i) {
+            const unsigned low = static_cast<unsigned>(values[i - first] >> shift) & 3u;
+            sector[i] = static_cast<unsigned char>(values[86 + i] << 2 | (low & 1u) << 1 | low >> 1);
+        }
     }
     return true;
 }
