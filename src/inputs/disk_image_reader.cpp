@@ -216,8 +216,9 @@ std::string first_undecoded(const nibble_disk& decoded)
     return {};
 }
 
-// A WOZ or nibble image opened: decoded, its blocks in ProDOS order, its
-// volume read as a .do's.
+// A WOZ or nibble image opened: decoded to a DOS-order image, which is
+// opened as a .do is (its blocks copied out of it in ProDOS order), and the
+// sectors the volume needs checked.
 int open_nibble_image(std::span<const unsigned char> file, prodos_container container, opened_disk_image& disk,
                       std::string& reason)
 {
@@ -225,18 +226,7 @@ int open_nibble_image(std::span<const unsigned char> file, prodos_container cont
     if (nibble_decode(file, container == prodos_container::woz ? nibble_format::woz : nibble_format::nib, decoded,
                       reason) != 0)
         return -1;
-    if (prodos_unpack_image(decoded.sectors, prodos_container::dos_order, disk.layout, disk.reordered, reason) != 0)
-        return -1;
-    disk.blocks = disk.reordered;
-    disk.file_system = nullptr;
-    for (const file_system_reader& reader : file_system_readers)
-        if (reader.shows(disk.blocks)) {
-            disk.file_system = &reader;
-            break;
-        }
-    if (disk.file_system == nullptr)
-        disk.file_system = &file_system_readers.front();
-    if (disk.file_system->read_volume(disk.blocks, disk.volume, reason) != 0) {
+    if (open_disk_image(decoded.sectors, prodos_container::dos_order, disk, reason) != 0) {
         if (decoded.damaged())
             reason += " (" + first_undecoded(decoded) + ")";
         return -1;
