@@ -39,6 +39,7 @@ add_executable(vantrel_web
   src/sheet/png_encode.cpp
   src/prodos/boot_block.cpp
   src/prodos/image_container.cpp
+  src/prodos/nibble_image.cpp
   src/prodos/prodos_volume.cpp
   src/prodos/volume_reader.cpp
   src/prodos/volume_update.cpp

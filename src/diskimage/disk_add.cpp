@@ -152,6 +152,15 @@ disk_add_result add_to_disk_image(std::vector<unsigned char>& file, const char* 
 {
     prodos_container container = prodos_container::blocks;
     prodos_container_of(disk, container);
+    if (container == prodos_container::woz || container == prodos_container::nib) {
+        console_note(out, disk,
+                     container == prodos_container::woz
+                         ? "a WOZ image cannot be added to: it holds the disk's tracks as bits, not its sectors; "
+                           "convert it to a .dsk or .po first"
+                         : "a nibble image cannot be added to: it holds the disk's tracks as nibbles, not its "
+                           "sectors; convert it to a .dsk or .po first");
+        return disk_add_result::refused;
+    }
 
     // The sectors' order and the file system are told as every reader
     // tells them (inputs/disk_image_reader.h), so that what is added to

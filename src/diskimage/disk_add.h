@@ -35,7 +35,8 @@ struct disk_file_choices {
     bool iigs_types = false;  // ProDOS: MiniPix files typed $F8, aux $C313; refused on a DOS 3.3 disk
 };
 
-// Whether path names an image --add-to can take: .po, .hdv, .2mg, .do, .dsk.
+// Whether path names an image --add-to knows: .po, .hdv, .2mg, .do, .dsk,
+// and .woz and .nib, which add_to_disk_image refuses, saying why.
 bool add_to_image_name_is_known(const char* path);
 
 enum class disk_add_result {

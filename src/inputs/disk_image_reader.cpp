@@ -120,6 +120,113 @@ constexpr std::array<file_system_reader, 2> readers = {{
     {disk_file_system::dos33, "DOS 3.3", shows_dos33, read_dos33_volume, read_dos33_file},
 }};
 
+// The DOS-order sector number (16 t + s) of each half of ProDOS block b.
+std::array<std::uint16_t, 2> sectors_of_block(std::uint32_t b)
+{
+    const std::uint16_t track = static_cast<std::uint16_t>(b / 8 * dos33_sectors_per_track);
+    const std::uint16_t at = static_cast<std::uint16_t>(b % 8 * 2);
+    std::array<std::uint16_t, 2> both{};
+    for (std::size_t half = 0; half < 2; ++half)
+        for (std::uint16_t s = 0; s < dos33_sectors_per_track; ++s)
+            if (dos33_prodos_position[s] == at + half)
+                both[half] = static_cast<std::uint16_t>(track + s);
+    return both;
+}
+
+// Names the first of sectors (DOS-order numbers) that did not decode, as
+// owned by whose: false when all did.
+bool undecoded(const nibble_disk& decoded, std::span<const std::uint16_t> sectors, const std::string& whose,
+               std::string& reason)
+{
+    for (const std::uint16_t n : sectors) {
+        // Sector 0 is the boot sector and block 0 the boot block, which no
+        // file owns: 0 stands for a hole never written.
+        if (n == 0 || n >= decoded.damage.size() || decoded.damage[n] == sector_damage::none)
+            continue;
+        reason = "track " + std::to_string(n / dos33_sectors_per_track) + " sector " +
+                 std::to_string(n % dos33_sectors_per_track) + ": " + sector_damage_phrase(decoded.damage[n]) +
+                 ", a sector of " + whose;
+        return true;
+    }
+    return false;
+}
+
+bool undecoded_blocks(const nibble_disk& decoded, std::span<const std::uint16_t> blocks, const std::string& whose,
+                      std::string& reason)
+{
+    for (const std::uint16_t b : blocks)
+        if (undecoded(decoded, sectors_of_block(b), whose, reason))
+            return true;
+    return false;
+}
+
+bool undecoded_entries(const nibble_disk& decoded, const std::vector<prodos_read_entry>& entries,
+                       const std::string& path, std::string& reason)
+{
+    for (const prodos_read_entry& entry : entries) {
+        const std::string whose = path + "/" + entry.name;
+        if (undecoded_blocks(decoded, entry.blocks, whose, reason) ||
+            undecoded_entries(decoded, entry.entries, whose, reason))
+            return true;
+    }
+    return false;
+}
+
+// Whether the volume read from a decoded image needs a sector that did
+// not decode: its directories' and files' sectors, each named.
+bool needs_undecoded(const nibble_disk& decoded, const opened_disk_image& disk, std::string& reason)
+{
+    if (disk.file_system->system == disk_file_system::prodos)
+        return undecoded_blocks(decoded, disk.volume.directory_blocks, "the volume directory", reason) ||
+               undecoded_entries(decoded, disk.volume.entries, "/" + disk.volume.name, reason);
+    // DOS 3.3: the VTOC, the catalog, each file's T/S lists and data.
+    dos33_volume_view catalog;
+    std::string unused;
+    if (dos33_read_volume(decoded.sectors, catalog, unused) != 0)
+        return false;
+    const std::uint16_t vtoc = dos33_catalog_track * dos33_sectors_per_track;
+    if (undecoded(decoded, std::span(&vtoc, 1), "the VTOC", reason) ||
+        undecoded(decoded, catalog.catalog, "the catalog", reason))
+        return true;
+    for (const dos33_read_entry& file : catalog.files)
+        if (undecoded(decoded, file.lists, file.name + "'s T/S list", reason) ||
+            undecoded(decoded, file.data, file.name, reason))
+            return true;
+    return false;
+}
+
+// The first sector that did not decode, for a volume that could not be
+// read: "track 17 sector 0 did not decode: no data field".
+std::string first_undecoded(const nibble_disk& decoded)
+{
+    for (std::size_t n = 0; n < decoded.damage.size(); ++n)
+        if (decoded.damage[n] != sector_damage::none)
+            return "track " + std::to_string(n / dos33_sectors_per_track) + " sector " +
+                   std::to_string(n % dos33_sectors_per_track) +
+                   " did not decode: " + sector_damage_phrase(decoded.damage[n]);
+    return {};
+}
+
+// A WOZ or nibble image opened: decoded to a DOS-order image, which is
+// opened as a .do is (its blocks copied out of it in ProDOS order), and the
+// sectors the volume needs checked.
+int open_nibble_image(std::span<const unsigned char> file, prodos_container container, opened_disk_image& disk,
+                      std::string& reason)
+{
+    nibble_disk decoded;
+    if (nibble_decode(file, container == prodos_container::woz ? nibble_format::woz : nibble_format::nib, decoded,
+                      reason) != 0)
+        return -1;
+    if (open_disk_image(decoded.sectors, prodos_container::dos_order, disk, reason) != 0) {
+        if (decoded.damaged())
+            reason += " (" + first_undecoded(decoded) + ")";
+        return -1;
+    }
+    if (decoded.damaged() && needs_undecoded(decoded, disk, reason))
+        return -1;
+    return 0;
+}
+
 } // namespace
 
 const std::span<const file_system_reader> file_system_readers = readers;
@@ -135,6 +242,8 @@ const file_system_reader& file_system_of(std::span<const unsigned char> blocks)
 int open_disk_image(std::span<const unsigned char> file, prodos_container container, opened_disk_image& disk,
                     std::string& reason)
 {
+    if (container == prodos_container::woz || container == prodos_container::nib)
+        return open_nibble_image(file, container, disk, reason);
     if (prodos_locate_volume(file, container, disk.layout, reason) != 0)
         return -1;
     // Only a volume in DOS order is copied, to be put in block order.

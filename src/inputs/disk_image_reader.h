@@ -13,9 +13,17 @@
 // directories are given as the ProDOS reader gives them (prodos_read_entry:
 // a name, its length, its subdirectories' entries), so that every program
 // walks any volume the same way.
+//
+// A WOZ or nibble image is decoded to a DOS-order image first, every track
+// at once, and read as a .do is. A sector that did not decode is needed
+// only when the volume's directories or one of its files own it: the
+// image is refused then, naming the sector, why and whose it is ("track 17
+// sector 3: no data field, a sector of the catalog"); sectors of free
+// space and unused tracks are never looked at.
 #pragma once
 
 #include "prodos/image_container.h"
+#include "prodos/nibble_image.h"
 #include "prodos/volume_reader.h"
 
 #include <span>

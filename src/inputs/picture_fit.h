@@ -138,4 +138,4 @@ bool png_chunks_fit(const unsigned char* bytes, std::size_t size);
 // The reason a file that is no kind of input vantrel-import takes is refused.
 inline constexpr const char no_import_input[] =
     "not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a directory vantrel made, "
-    "text art or a picture (PNG, GIF, JPEG, BMP, PNM)";
+    "a disk image (.po .hdv .2mg .do .dsk .woz .nib), text art or a picture (PNG, GIF, JPEG, BMP, PNM)";

@@ -104,6 +104,8 @@ int prodos_locate_volume(std::span<const unsigned char> file, prodos_container c
                          prodos_image_layout& layout, std::string& reason)
 {
     layout = prodos_image_layout{0, file.size(), false};
+    if (container == prodos_container::woz || container == prodos_container::nib)
+        return reason = "a WOZ or nibble image holds tracks, not blocks", -1;
     if (container == prodos_container::two_img) {
         if (file.size() < two_img_least_header || std::memcmp(file.data(), "2IMG", 4) != 0)
             return reason = "not a 2IMG image: no 2IMG header", -1;

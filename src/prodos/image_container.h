@@ -24,6 +24,8 @@
 //              {14, 12, 10, 8, 6, 4, 2, 15}[b % 8]. A .dsk image of 140k in
 //              which only ProDOS order shows a volume directory at block 2 is
 //              taken in ProDOS order; a .dsk of another size is always.
+//   .woz .nib  a 5.25-inch disk's tracks, nibbles or bits, which
+//              prodos/nibble_image.h decodes to a DOS-order image
 #pragma once
 
 #include <cstddef>
@@ -39,6 +41,10 @@ enum class prodos_container {
     two_img, // .2mg
     dos_order_or_blocks, // .dsk
     dos_order, // .do
+    // The tracks as the drive sees them (prodos/nibble_image.h), decoded to
+    // a DOS-order image by the opener; never written.
+    woz, // .woz
+    nib, // .nib
 };
 
 // The image suffixes, each with its container: the one table every name
@@ -50,7 +56,8 @@ struct prodos_image_suffix {
 inline constexpr prodos_image_suffix prodos_image_suffixes[] = {
     {".po", prodos_container::blocks},  {".hdv", prodos_container::blocks},
     {".2mg", prodos_container::two_img}, {".do", prodos_container::dos_order},
-    {".dsk", prodos_container::dos_order_or_blocks},
+    {".dsk", prodos_container::dos_order_or_blocks}, {".woz", prodos_container::woz},
+    {".nib", prodos_container::nib},
 };
 
 // The container of an extension (".PO", ".dsk"), in any case; false when
