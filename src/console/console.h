@@ -4,14 +4,15 @@
 // Standard output carries the program's own messages and nothing else;
 // failures are reported on standard error as "PROGRAM: NAME: reason" with
 // the system's reason text. A name is shown whole, with each control byte
-// (0x00 to 0x1F, 0x7F) as '?', so that no name can move the cursor or forge
-// a line. A console remembers the first failure to write standard output,
+// (0x00 to 0x1F, 0x7F) and each byte of what is not UTF-8 as '?', so that no
+// name can move the cursor or forge a line, and every message is UTF-8. A console remembers the first failure to write standard output,
 // which console_finish turns into exit status 1.
 #pragma once
 
 #include "platform/platform.h"
 
 #include <cstddef>
+#include <string>
 
 // Where a console's messages go instead of the platform's standard output
 // (stream 1) and standard error (stream 2), when it has one: each message
@@ -59,12 +60,20 @@ int console_finish(console& out, int status);
 // goes out as it is made, through the platform's text writing.
 bool console_flush(console& out);
 
-// A name as it may be shown within a message: each control byte as '?',
-// cut to fit before the first character that does not.
+// A name as it may be shown within a message: each control byte, and each
+// byte that is not part of a well-formed UTF-8 character, as '?', so that
+// every message is UTF-8 and no name moves the cursor; cut to fit before the
+// first character that does not.
 struct shown_name {
     char text[platform_path_size];
 };
 shown_name console_shown(const char* name);
+
+// A word of a command line to be typed again at shell's prompt, shown as
+// console_shown shows it, and quoted when the shell would otherwise not read
+// it as one word as it is: in single quotes for a POSIX shell (a quote
+// within as '\''), in double quotes for cmd.exe.
+std::string console_shell_word(const char* word, platform_shell shell);
 
 // ---- One writer at a time ----
 

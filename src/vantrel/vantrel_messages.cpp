@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 void say_banner(console& out)
 {
@@ -49,9 +50,9 @@ void say_unable_to_open(console& out, const char* dat_path)
 
 void say_did_you_mean(console& out, const char* name, const char* meant)
 {
-    char text[platform_path_size + 32];
-    std::snprintf(text, sizeof text, "did you mean vantrel %s?", console_shown(meant).text);
-    console_note(out, name, text);
+    const std::string text =
+        "did you mean vantrel " + console_shell_word(meant, platform_command_shell()) + "?";
+    console_note(out, name, text.c_str());
 }
 
 void say_output_directory(console& out, const char* base_name)

@@ -13,7 +13,8 @@ void say_quote_at_end(console& out, const char* library_name);
 void say_file_in_the_way(console& out, const char* directory);
 void say_no_graphics(console& out, const char* dat_path);
 void say_unable_to_open(console& out, const char* dat_path);
-// "vantrel: NAME: did you mean vantrel MEANT?", after the refusal of NAME.
+// "vantrel: NAME: did you mean vantrel MEANT?", after the refusal of NAME,
+// MEANT quoted as this platform's shell needs it ('My Art' or "My Art").
 void say_did_you_mean(console& out, const char* name, const char* meant);
 void say_output_directory(console& out, const char* base_name);
 void say_summary(console& out, int images);
