@@ -136,44 +136,49 @@ void say_earlier_pages(console& out, const char* directory, const std::array<boo
     console_note(out, directory, text);
 }
 
-// "graphic N gets no MiniPix file: REASON" about names_path or a file in directory.
-static void say_no_minipix(console& out, const char* directory, const char* name, int graphic, const char* reason)
+// "graphic 6 gets", "graphics 6 and 7 get", "graphics 6 to 9 get".
+static std::string graphics_get(int first, int last)
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "graphic %d gets no MiniPix file: %s", graphic, reason);
-    if (directory != nullptr)
-        console_note_in(out, directory, name, text);
+    if (first == last)
+        return "graphic " + std::to_string(first) + " gets";
+    return "graphics " + std::to_string(first) + (last == first + 1 ? " and " : " to ") + std::to_string(last) +
+           " get";
+}
+
+void say_no_minipix(console& out, const char* names_path, const char* directory, const char* given, int first,
+                    int last, no_minipix_reason reason)
+{
+    const bool one = first == last;
+    std::string text = graphics_get(first, last) + " no MiniPix file: ";
+    switch (reason) {
+    case no_minipix_reason::name_empty:
+        text += one ? "its name is empty" : "their names are empty";
+        break;
+    case no_minipix_reason::name_unlettered:
+        text += one ? "its name has no ASCII letter or digit" : "their names have no ASCII letter or digit";
+        break;
+    case no_minipix_reason::page_name:
+        text = text + (one ? "its name gives " : "their names give ") + given + ", a page image's name";
+        break;
+    case no_minipix_reason::device_name:
+        text = text + (one ? "its name gives " : "their names give ") + given + ", a device's name on Windows";
+        break;
+    case no_minipix_reason::directory_in_the_way:
+        console_note_in(out, directory, given, (text + "a directory is in the way").c_str());
+        return;
+    }
+    console_note(out, names_path, text.c_str());
+}
+
+void say_names_ended(console& out, const char* names_path, int first, int last)
+{
+    const int names = first - 1;
+    std::string text = graphics_get(first, last) + " no MiniPix file: it holds ";
+    if (names == 0)
+        text += "no name";
     else
-        console_note(out, name, text);
-}
-
-void say_minipix_name_empty(console& out, const char* names_path, int graphic)
-{
-    say_no_minipix(out, nullptr, names_path, graphic, "its name is empty");
-}
-
-void say_minipix_name_unlettered(console& out, const char* names_path, int graphic)
-{
-    say_no_minipix(out, nullptr, names_path, graphic, "its name has no letter or digit");
-}
-
-void say_minipix_page_name(console& out, const char* names_path, int graphic, const char* name)
-{
-    char reason[64];
-    std::snprintf(reason, sizeof reason, "its name gives %s, a page image's name", name);
-    say_no_minipix(out, nullptr, names_path, graphic, reason);
-}
-
-void say_minipix_device_name(console& out, const char* names_path, int graphic, const char* name)
-{
-    char reason[64];
-    std::snprintf(reason, sizeof reason, "its name gives %s, a device's name on Windows", name);
-    say_no_minipix(out, nullptr, names_path, graphic, reason);
-}
-
-void say_minipix_directory_in_the_way(console& out, const char* directory, const char* name, int graphic)
-{
-    say_no_minipix(out, directory, name, graphic, "a directory is in the way");
+        text += "only " + std::to_string(names) + (names == 1 ? " name" : " names");
+    console_note(out, names_path, text.c_str());
 }
 
 void say_minipix_replaced(console& out, const char* directory, const char* name, int graphic, int earlier)
