@@ -207,6 +207,44 @@ void console_report_in(console& out, const char* directory, const char* name, in
     console_note_in(out, directory, name, std::strerror(error_number));
 }
 
+void console_note_earlier_files(console& out, const char* name, const int* places, int count,
+                                std::string (*name_of)(int place, const void* context), const void* context)
+{
+    // Each item: a file alone, or "FIRST to LAST" for a run of three or more.
+    std::string text;
+    int items = 0;
+    for (int i = 0; i < count; ++i) {
+        int end = i;
+        while (end + 1 < count && places[end + 1] == places[end] + 1)
+            ++end;
+        items += end - i >= 2 ? 1 : end - i + 1;
+        i = end;
+    }
+    int said = 0;
+    auto add_item = [&](const std::string& item) {
+        if (said > 0)
+            text += said == items - 1 ? " and " : ", ";
+        text += console_shown(item.c_str()).text;
+        ++said;
+    };
+    for (int i = 0; i < count; ++i) {
+        int end = i;
+        while (end + 1 < count && places[end + 1] == places[end] + 1)
+            ++end;
+        if (end - i >= 2) {
+            add_item(name_of(places[i], context) + " to " + name_of(places[end], context));
+            i = end;
+        } else {
+            add_item(name_of(places[i], context));
+        }
+    }
+    text += count == 1 ? " is from an earlier run and stays" : " are from an earlier run and stay";
+    if (name != nullptr)
+        console_note(out, name, text.c_str());
+    else
+        console_error_line(out, (std::string(out.program) + ": " + text).c_str());
+}
+
 int console_finish(console& out, int status)
 {
     if (console_flush(out))

@@ -51,6 +51,17 @@ void console_report_in(console& out, const char* directory, const char* name, in
 void console_note(console& out, const char* name, const char* text);
 void console_note_in(console& out, const char* directory, const char* name, const char* text);
 
+// The files an earlier run left past those this run made, which stay, in one
+// note on standard error: places are the places (ascending) in the run's
+// sequence of files of those that stand, name_of gives the name of the file
+// at a place. Each run of three or more at places one after another is said
+// as a range, a run of two as two:
+//   "PROGRAM: NAME: SET.C to SET.E, SET.K and SET.9 are from an earlier run and stay"
+//   "PROGRAM: SPLIT-3.po and SPLIT-4.po are from an earlier run and stay" (name null)
+//   "PROGRAM: NAME: SET.K is from an earlier run and stays"
+void console_note_earlier_files(console& out, const char* name, const int* places, int count,
+                                std::string (*name_of)(int place, const void* context), const void* context);
+
 // Turns a failure to write standard output into status 1, with a report
 // naming standard output.
 int console_finish(console& out, int status);

@@ -81,59 +81,15 @@ void say_not_converted(console& out, const char* dat_path, long long graphics)
 
 void say_earlier_pages(console& out, const char* directory, const std::array<bool, sets_in_sequence>& earlier)
 {
-    // The runs of pages present, as ranges [first, last] of the sequence.
-    int firsts[sets_in_sequence];
-    int lasts[sets_in_sequence];
-    int runs = 0;
-    int pages = 0;
-    for (int set = 0; set < sets_in_sequence; ++set) {
-        if (!earlier[static_cast<std::size_t>(set)])
-            continue;
-        ++pages;
-        if (runs > 0 && lasts[runs - 1] == set - 1) {
-            lasts[runs - 1] = set;
-        } else {
-            firsts[runs] = set;
-            lasts[runs] = set;
-            ++runs;
-        }
-    }
-    // Each item: "SET.C to SET.E", or a page alone; a run of two is two items.
-    char text[512];
-    std::size_t length = 0;
-    int items = 0;
-    for (int r = 0; r < runs; ++r)
-        items += (lasts[r] - firsts[r] == 1) ? 2 : 1;
-    int said = 0;
-    auto add = [&](const char* piece) {
-        int made = std::snprintf(text + length, sizeof text - length, "%s", piece);
-        if (made > 0)
-            length += static_cast<std::size_t>(made);
+    int places[sets_in_sequence];
+    int count = 0;
+    for (int set = 0; set < sets_in_sequence; ++set)
+        if (earlier[static_cast<std::size_t>(set)])
+            places[count++] = set;
+    auto page_name = [](int set, const void*) {
+        return std::string("SET.") + set_letters[static_cast<std::size_t>(set)];
     };
-    auto add_item = [&](const char* item) {
-        if (said > 0)
-            add(said == items - 1 ? " and " : ", ");
-        add(item);
-        ++said;
-    };
-    for (int r = 0; r < runs; ++r) {
-        char item[24];
-        const char first = set_letters[static_cast<std::size_t>(firsts[r])];
-        const char last = set_letters[static_cast<std::size_t>(lasts[r])];
-        if (lasts[r] - firsts[r] >= 2) {
-            std::snprintf(item, sizeof item, "SET.%c to SET.%c", first, last);
-            add_item(item);
-            continue;
-        }
-        std::snprintf(item, sizeof item, "SET.%c", first);
-        add_item(item);
-        if (lasts[r] != firsts[r]) {
-            std::snprintf(item, sizeof item, "SET.%c", last);
-            add_item(item);
-        }
-    }
-    add(pages == 1 ? " is from an earlier run and stays" : " are from an earlier run and stay");
-    console_note(out, directory, text);
+    console_note_earlier_files(out, directory, places, count, page_name, nullptr);
 }
 
 // "graphic 6 gets", "graphics 6 and 7 get", "graphics 6 to 9 get".
