@@ -13,20 +13,102 @@
 #define VANTREL_VERSION "unknown"
 #endif
 
+namespace {
+
+// The length of the well-formed UTF-8 character at text (1 to 4 bytes), or 0
+// when the bytes there are none: a stray continuation byte, a sequence cut
+// short, an overlong form, a surrogate or a code point past U+10FFFF.
+std::size_t utf8_length(const unsigned char* text)
+{
+    const unsigned char lead = text[0];
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text[1] < low || text[1] > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (text[i] < 0x80 || text[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+// Calls put(piece, length) for each piece of name as it is shown: each
+// character of well-formed UTF-8 as it is, each control byte and each byte
+// of anything else as '?'. Stops when put gives false.
+template <class Put>
+void each_shown(const char* name, Put put)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(name);
+    while (*at != '\0') {
+        std::size_t length = utf8_length(at);
+        bool kept = length > 0 && !(length == 1 && (*at < 0x20 || *at == 0x7F));
+        if (!(kept ? put(reinterpret_cast<const char*>(at), length) : put("?", 1)))
+            return;
+        at += kept ? length : 1;
+    }
+}
+
+} // namespace
+
 shown_name console_shown(const char* name)
 {
     shown_name s;
-    std::size_t i = 0;
-    for (; name[i] != '\0' && i + 1 < sizeof s.text; ++i) {
-        auto byte = static_cast<unsigned char>(name[i]);
-        s.text[i] = (byte < 0x20 || byte == 0x7F) ? '?' : name[i];
-    }
+    std::size_t used = 0;
     // Cut short, it ends before a character the room left no space for.
-    if (name[i] != '\0')
-        while (i > 0 && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
-            --i;
-    s.text[i] = '\0';
+    each_shown(name, [&](const char* piece, std::size_t length) {
+        if (used + length + 1 > sizeof s.text)
+            return false;
+        std::memcpy(s.text + used, piece, length);
+        used += length;
+        return true;
+    });
+    s.text[used] = '\0';
     return s;
+}
+
+std::string console_shell_word(const char* word, platform_shell shell)
+{
+    std::string shown;
+    each_shown(word, [&](const char* piece, std::size_t length) {
+        shown.append(piece, length);
+        return true;
+    });
+    // What each shell reads as part of a plain word wherever it stands:
+    // letters and digits, bytes of UTF-8 characters past ASCII, and a few
+    // marks; cmd.exe splits words at commas, semicolons and equals signs too.
+    const char* plain = shell == platform_shell::posix ? "_-./+,:@%=" : "_-.\\/:+@~";
+    bool needs_quotes = shown.empty();
+    for (char c : shown) {
+        auto byte = static_cast<unsigned char>(c);
+        if (!((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+              byte >= 0x80 || std::strchr(plain, c) != nullptr))
+            needs_quotes = true;
+    }
+    if (!needs_quotes)
+        return shown;
+    if (shell == platform_shell::cmd)
+        return '"' + shown + '"'; // no Windows name holds a double quote
+    // Within single quotes every byte is itself; a single quote ends them,
+    // is given escaped, and they begin again.
+    std::string quoted = "'";
+    for (char c : shown)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 // Every message is made whole first and goes out in one write, unbuffered,
@@ -86,13 +168,13 @@ void console_error_line(console& out, const char* text)
     put_error(out, line, made_length(std::snprintf(line, sizeof line, "%s\n", text), sizeof line));
 }
 
-// A name shown whole, each control byte as '?'.
+// A name shown whole, as console_shown shows it.
 static void append_shown(std::string& line, const char* name)
 {
-    for (; *name != '\0'; ++name) {
-        auto byte = static_cast<unsigned char>(*name);
-        line += (byte < 0x20 || byte == 0x7F) ? '?' : *name;
-    }
+    each_shown(name, [&](const char* piece, std::size_t length) {
+        line.append(piece, length);
+        return true;
+    });
 }
 
 void console_note(console& out, const char* name, const char* text)
@@ -123,6 +205,44 @@ void console_report(console& out, const char* name, int error_number)
 void console_report_in(console& out, const char* directory, const char* name, int error_number)
 {
     console_note_in(out, directory, name, std::strerror(error_number));
+}
+
+void console_note_earlier_files(console& out, const char* name, const int* places, int count,
+                                std::string (*name_of)(int place, const void* context), const void* context)
+{
+    // Each item: a file alone, or "FIRST to LAST" for a run of three or more.
+    std::string text;
+    int items = 0;
+    for (int i = 0; i < count; ++i) {
+        int end = i;
+        while (end + 1 < count && places[end + 1] == places[end] + 1)
+            ++end;
+        items += end - i >= 2 ? 1 : end - i + 1;
+        i = end;
+    }
+    int said = 0;
+    auto add_item = [&](const std::string& item) {
+        if (said > 0)
+            text += said == items - 1 ? " and " : ", ";
+        text += console_shown(item.c_str()).text;
+        ++said;
+    };
+    for (int i = 0; i < count; ++i) {
+        int end = i;
+        while (end + 1 < count && places[end + 1] == places[end] + 1)
+            ++end;
+        if (end - i >= 2) {
+            add_item(name_of(places[i], context) + " to " + name_of(places[end], context));
+            i = end;
+        } else {
+            add_item(name_of(places[i], context));
+        }
+    }
+    text += count == 1 ? " is from an earlier run and stays" : " are from an earlier run and stay";
+    if (name != nullptr)
+        console_note(out, name, text.c_str());
+    else
+        console_error_line(out, (std::string(out.program) + ": " + text).c_str());
 }
 
 int console_finish(console& out, int status)

@@ -4,14 +4,15 @@
 // Standard output carries the program's own messages and nothing else;
 // failures are reported on standard error as "PROGRAM: NAME: reason" with
 // the system's reason text. A name is shown whole, with each control byte
-// (0x00 to 0x1F, 0x7F) as '?', so that no name can move the cursor or forge
-// a line. A console remembers the first failure to write standard output,
+// (0x00 to 0x1F, 0x7F) and each byte of what is not UTF-8 as '?', so that no
+// name can move the cursor or forge a line, and every message is UTF-8. A console remembers the first failure to write standard output,
 // which console_finish turns into exit status 1.
 #pragma once
 
 #include "platform/platform.h"
 
 #include <cstddef>
+#include <string>
 
 // Where a console's messages go instead of the platform's standard output
 // (stream 1) and standard error (stream 2), when it has one: each message
@@ -50,6 +51,17 @@ void console_report_in(console& out, const char* directory, const char* name, in
 void console_note(console& out, const char* name, const char* text);
 void console_note_in(console& out, const char* directory, const char* name, const char* text);
 
+// The files an earlier run left past those this run made, which stay, in one
+// note on standard error: places are the places (ascending) in the run's
+// sequence of files of those that stand, name_of gives the name of the file
+// at a place. Each run of three or more at places one after another is said
+// as a range, a run of two as two:
+//   "PROGRAM: NAME: SET.C to SET.E, SET.K and SET.9 are from an earlier run and stay"
+//   "PROGRAM: SPLIT-3.po and SPLIT-4.po are from an earlier run and stay" (name null)
+//   "PROGRAM: NAME: SET.K is from an earlier run and stays"
+void console_note_earlier_files(console& out, const char* name, const int* places, int count,
+                                std::string (*name_of)(int place, const void* context), const void* context);
+
 // Turns a failure to write standard output into status 1, with a report
 // naming standard output.
 int console_finish(console& out, int status);
@@ -59,12 +71,20 @@ int console_finish(console& out, int status);
 // goes out as it is made, through the platform's text writing.
 bool console_flush(console& out);
 
-// A name as it may be shown within a message: each control byte as '?',
-// cut to fit before the first character that does not.
+// A name as it may be shown within a message: each control byte, and each
+// byte that is not part of a well-formed UTF-8 character, as '?', so that
+// every message is UTF-8 and no name moves the cursor; cut to fit before the
+// first character that does not.
 struct shown_name {
     char text[platform_path_size];
 };
 shown_name console_shown(const char* name);
+
+// A word of a command line to be typed again at shell's prompt, shown as
+// console_shown shows it, and quoted when the shell would otherwise not read
+// it as one word as it is: in single quotes for a POSIX shell (a quote
+// within as '\''), in double quotes for cmd.exe.
+std::string console_shell_word(const char* word, platform_shell shell);
 
 // ---- One writer at a time ----
 

@@ -38,6 +38,13 @@ public:
         static_cast<void>(record);
         static_cast<void>(name);
     }
+    // A graphic has been drawn and the names ended before its name record:
+    // it and every graphic after it get no MiniPix file. Called once.
+    virtual void names_ended() {}
+    // The walk is about to report a failure of its own: whatever the
+    // destination holds back to say is said first, so that the run's
+    // messages keep the order of its graphics.
+    virtual void say_held() {}
     // Whether the destination takes the pages' pixels; one that only notes
     // the files' names is handed pages that were never cleared or drawn on.
     virtual bool takes_pixels() const { return true; }

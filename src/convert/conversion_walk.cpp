@@ -23,7 +23,9 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
             record_read got = library.read_graphic(buffers.minipix.record);
             if (got != record_read::whole) {
                 if (got == record_read::error) {
-                    console_report(out, input.graphics, errno);
+                    const int error_number = errno;
+                    dest.say_held();
+                    console_report(out, input.graphics, error_number);
                     totals.failed = true;
                 }
                 totals.ended = true;
@@ -55,13 +57,19 @@ walk_totals convert_library(library_reader& library, const library_input_names& 
                 continue;
             got = library.read_name(buffers.name);
             if (got == record_read::error) {
-                console_report(out, input.names, errno);
+                const int error_number = errno;
+                dest.say_held();
+                console_report(out, input.names, error_number);
                 totals.failed = true;
                 names_readable = false; // no further names: the page images go on
                 continue;
             }
-            if (got != record_read::whole)
+            if (got != record_read::whole) {
+                // Past the last whole name record, no graphic has a name.
+                dest.names_ended();
+                names_readable = false;
                 continue;
+            }
             minipix_file_name name = minipix_file_name_of(buffers.name);
             if (!names_a_minipix(name.text)) {
                 dest.minipix_unnamed(buffers.name, name.text);

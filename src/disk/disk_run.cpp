@@ -384,8 +384,7 @@ void note_stale_images(const char* run_image, std::size_t written, console& out)
     while (platform_path_file_id(numbered_image_path(run_image, last + 1).text, id) == 0)
         ++last;
     if (last >= first)
-        say_disk_stale_images(out, numbered_image_path(run_image, first).text,
-                              numbered_image_path(run_image, last).text);
+        say_disk_stale_images(out, run_image, first, last);
 }
 
 // Puts the images of a run under their names: each made by make (as

@@ -1,8 +1,12 @@
 // The messages of vantrel-disk.
 #include "diskimage/disk_messages.h"
 
+#include "diskimage/image_names.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,12 +85,13 @@ void say_disk_image_sets(console& out, const char* subdirectory, const char* fir
         console_print(out, "  %s: %s to %s\n", subdirectory, first_set, last_set);
 }
 
-void say_disk_stale_images(console& out, const char* first, const char* last)
+void say_disk_stale_images(console& out, const char* run_image, int first, int last)
 {
-    std::fflush(stdout);
-    if (std::strcmp(first, last) == 0)
-        std::fprintf(stderr, "%s: %s is from an earlier run and stays\n", out.program, console_shown(first).text);
-    else
-        std::fprintf(stderr, "%s: %s to %s are from an earlier run and stay\n", out.program,
-                     console_shown(first).text, console_shown(last).text);
+    std::vector<int> places;
+    for (int number = first; number <= last; ++number)
+        places.push_back(number);
+    auto image_name = [](int number, const void* image) {
+        return std::string(numbered_image_path(static_cast<const char*>(image), number).text);
+    };
+    console_note_earlier_files(out, nullptr, places.data(), static_cast<int>(places.size()), image_name, run_image);
 }

@@ -35,7 +35,8 @@ void say_disk_renamed(console& out, const char* given, const char* name);
 void say_disk_replaced(console& out, const char* name, int graphic, int replaced);
 void say_disk_image(console& out, const char* path, unsigned long long bytes, const char* volume,
                     const char* renamed_from, unsigned long used, unsigned long total);
-// On standard error, after the images: the numbered images first to last
-// (the same when one) that an earlier run left and this one did not write.
-void say_disk_stale_images(console& out, const char* first, const char* last);
+// On standard error, after the images: the images numbered first to last
+// (the same when one) after the name run_image that an earlier run left and
+// this one did not write, as console_note_earlier_files says them.
+void say_disk_stale_images(console& out, const char* run_image, int first, int last);
 void say_disk_image_sets(console& out, const char* subdirectory, const char* first_set, const char* last_set);

@@ -294,6 +294,13 @@ inline std::size_t platform_directory_part(const char* path)
 // none of < > : " / \ | ? * nor a control byte; on POSIX anything but '/').
 bool platform_allows_in_name(char c);
 
+// The shell a command line is typed at on this platform, for a command
+// shown to be typed again: a POSIX shell, whose single quotes keep every byte
+// as it is, or cmd.exe, whose double quotes keep spaces and the characters it
+// reads between words.
+enum class platform_shell { posix, cmd };
+platform_shell platform_command_shell();
+
 // Whether a plain file name (letters, digits and dots) names a device rather
 // than a file on this platform, so that creating it would not make a file.
 bool platform_is_device_name(const char* name);

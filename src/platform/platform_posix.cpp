@@ -1103,6 +1103,11 @@ char platform_directory_separator()
     return '/';
 }
 
+platform_shell platform_command_shell()
+{
+    return platform_shell::posix;
+}
+
 bool platform_is_device_name(const char*)
 {
     return false;

@@ -468,6 +468,11 @@ bool platform_allows_in_name(char c)
     return static_cast<unsigned char>(c) >= 0x20 && std::strchr("<>:\"/\\|?*", c) == nullptr;
 }
 
+platform_shell platform_command_shell()
+{
+    return platform_shell::cmd;
+}
+
 // CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 name devices in every
 // directory, alone or followed by a '.' and anything.
 bool platform_is_device_name(const char* name)

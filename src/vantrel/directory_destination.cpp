@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -66,11 +67,14 @@ int directory_destination::write_and_commit(platform_temp_file& temp, const char
     if (platform_write_all(temp.fd, bytes, size) != 0) {
         int error_number = errno;
         platform_discard_temp(temp);
+        say_held();
         console_report_in(out_, directory_, name, error_number);
         return -1;
     }
     if (platform_commit_temp(temp, path) != 0) {
-        console_report_in(out_, directory_, name, errno);
+        int error_number = errno;
+        say_held();
+        console_report_in(out_, directory_, name, error_number);
         return -1;
     }
     changed_ = true;
@@ -88,6 +92,7 @@ place_check directory_destination::check_place(const char* name, const char* pat
     if (platform_check_replaceable(path, &standing) != 0)
         return place_check::directory;
     if (inputs_.holds(standing)) {
+        say_held();
         console_note_in(out_, directory_, name, "is a file of the library being read; not replaced");
         return place_check::input;
     }
@@ -100,14 +105,19 @@ int directory_destination::open_page(const char* name)
     switch (check_place(name, path)) {
     case place_check::free:
         break;
-    case place_check::directory:
-        console_report_in(out_, directory_, name, errno);
+    case place_check::directory: {
+        int error_number = errno;
+        say_held();
+        console_report_in(out_, directory_, name, error_number);
         return -1;
+    }
     case place_check::input:
         return -1;
     }
     if (platform_create_temp(path, page_) != 0) {
-        console_report_in(out_, directory_, name, errno);
+        int error_number = errno;
+        say_held();
+        console_report_in(out_, directory_, name, error_number);
         return -1;
     }
     return 0;
@@ -121,11 +131,46 @@ void directory_destination::graphic_drawn(std::int32_t)
 void directory_destination::minipix_unnamed(const name_record& record, const char* name)
 {
     if (name[0] != '\0')
-        say_minipix_page_name(out_, names_path_, graphic_, name);
+        hold_no_minipix(no_minipix_reason::page_name, name);
     else if (record[0] == 0)
-        say_minipix_name_empty(out_, names_path_, graphic_);
+        hold_no_minipix(no_minipix_reason::name_empty, "");
     else
-        say_minipix_name_unlettered(out_, names_path_, graphic_);
+        hold_no_minipix(no_minipix_reason::name_unlettered, "");
+}
+
+void directory_destination::hold_no_minipix(no_minipix_reason reason, const char* given)
+{
+    if (held_.held && held_.reason == reason && held_.last + 1 == graphic_ && std::strcmp(held_.given, given) == 0) {
+        held_.last = graphic_;
+        return;
+    }
+    say_held();
+    held_.held = true;
+    held_.reason = reason;
+    std::snprintf(held_.given, sizeof held_.given, "%s", given);
+    held_.first = graphic_;
+    held_.last = graphic_;
+}
+
+// A failure stops the walk, and no graphic past the last name is given a
+// note of its own: so the note of the graphics past it is said here, ending
+// at the graphic drawn last.
+void directory_destination::say_held()
+{
+    if (held_.held) {
+        held_.held = false;
+        say_no_minipix(out_, names_path_, directory_, held_.given, held_.first, held_.last, held_.reason);
+    }
+    if (names_ended_at_ > 0) {
+        say_names_ended(out_, names_path_, names_ended_at_, graphic_);
+        names_ended_at_ = 0;
+    }
+}
+
+void directory_destination::names_ended()
+{
+    say_held();
+    names_ended_at_ = graphic_;
 }
 
 int directory_destination::finish_page(const char* name, const page_image& page)
@@ -145,14 +190,14 @@ minipix_result directory_destination::put_minipix(const char* name, const minipi
     // failure: a device on Windows, or a directory standing at the name.
     const char* path = path_of(name);
     if (platform_is_device_name(name)) {
-        say_minipix_device_name(out_, names_path_, graphic_, name);
+        hold_no_minipix(no_minipix_reason::device_name, name);
         return minipix_result::skipped;
     }
     switch (check_place(name, path)) {
     case place_check::free:
         break;
     case place_check::directory:
-        say_minipix_directory_in_the_way(out_, directory_, name, graphic_);
+        hold_no_minipix(no_minipix_reason::directory_in_the_way, name);
         return minipix_result::skipped;
     case place_check::input:
         return minipix_result::failed;
@@ -161,7 +206,9 @@ minipix_result directory_destination::put_minipix(const char* name, const minipi
     if (fresh_ || platform_holds_bytes(path, file.data(), file.size()) != 1) {
         platform_temp_file temp;
         if (platform_create_temp(path, temp) != 0) {
-            console_report_in(out_, directory_, name, errno);
+            int error_number = errno;
+            say_held();
+            console_report_in(out_, directory_, name, error_number);
             return minipix_result::failed;
         }
         if (write_and_commit(temp, name, path, file.data(), file.size()) != 0)
@@ -190,6 +237,7 @@ void directory_destination::note_made(const char* name)
     for (; made_slots_[slot] != 0; slot = (slot + 1) & (made_slots_.size() - 1)) {
         made_minipix& earlier = made_[static_cast<std::size_t>(made_slots_[slot] - 1)];
         if (std::memcmp(earlier.name, key.name, sizeof key.name) == 0) {
+            say_held();
             say_minipix_replaced(out_, directory_, name, graphic_, earlier.graphic);
             earlier.graphic = graphic_;
             return;
@@ -205,6 +253,7 @@ void directory_destination::note_made(const char* name)
 
 int directory_destination::finish(int pages, bool failed)
 {
+    say_held();
     if (!begun_)
         return 0;
     int result = 0;

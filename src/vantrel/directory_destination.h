@@ -14,7 +14,9 @@
 // earlier file or its new one whole.
 //
 // Each graphic that gets no MiniPix file is said on standard error with its
-// reason, as is each MiniPix file of the run that a later graphic replaces.
+// reason, as is each MiniPix file of the run that a later graphic replaces;
+// graphics one after another that get none for the same reason are said in
+// one note, as are those past the last name of the .NAM file.
 #pragma once
 
 #include "console/console.h"
@@ -22,6 +24,7 @@
 #include "inputs/input_files.h"
 #include "library/set_sequence.h"
 #include "platform/platform.h"
+#include "vantrel/vantrel_messages.h"
 
 #include <array>
 #include <cstdint>
@@ -48,6 +51,8 @@ public:
     int finish_page(const char* name, const page_image& page) override;
     minipix_result put_minipix(const char* name, const minipix_bytes& file) override;
     void minipix_unnamed(const name_record& record, const char* name) override;
+    void names_ended() override;
+    void say_held() override;
 
     // The run is over, having made pages page images: syncs the directory
     // when anything was put in it, and, when the run did not fail and page
@@ -67,6 +72,20 @@ private:
     int write_and_commit(platform_temp_file& temp, const char* name, const char* path, const void* bytes,
                          std::size_t size);
 
+    // The graphic just drawn gets no MiniPix file for reason (given: the
+    // name it gives, or "" where the reason names none): held, to be said
+    // with the graphics after it that get none for the same reason.
+    void hold_no_minipix(no_minipix_reason reason, const char* given);
+
+    // The note held back: graphics first to last get no MiniPix file.
+    struct held_note {
+        bool held = false;
+        no_minipix_reason reason = no_minipix_reason::name_empty;
+        char given[name_record_size] = {};
+        int first = 0;
+        int last = 0;
+    };
+
     // A MiniPix file this run made, and the graphic (from 1) it holds.
     struct made_minipix {
         char name[name_record_size];
@@ -83,6 +102,8 @@ private:
     platform_temp_file page_;
     std::size_t prefix_length_;
     int graphic_ = 0; // the graphic drawn last, from 1
+    held_note held_;
+    int names_ended_at_ = 0; // the first graphic past the last name (from 1) while its note is held, or 0
     std::array<made_minipix, graphics_in_sequence> made_{};
     int made_count_ = 0;
     // Each slot 0 (empty) or the number from 1 of an entry of made_; more

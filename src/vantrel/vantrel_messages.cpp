@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 void say_banner(console& out)
 {
@@ -49,9 +50,9 @@ void say_unable_to_open(console& out, const char* dat_path)
 
 void say_did_you_mean(console& out, const char* name, const char* meant)
 {
-    char text[platform_path_size + 32];
-    std::snprintf(text, sizeof text, "did you mean vantrel %s?", console_shown(meant).text);
-    console_note(out, name, text);
+    const std::string text =
+        "did you mean vantrel " + console_shell_word(meant, platform_command_shell()) + "?";
+    console_note(out, name, text.c_str());
 }
 
 void say_output_directory(console& out, const char* base_name)
@@ -80,99 +81,60 @@ void say_not_converted(console& out, const char* dat_path, long long graphics)
 
 void say_earlier_pages(console& out, const char* directory, const std::array<bool, sets_in_sequence>& earlier)
 {
-    // The runs of pages present, as ranges [first, last] of the sequence.
-    int firsts[sets_in_sequence];
-    int lasts[sets_in_sequence];
-    int runs = 0;
-    int pages = 0;
-    for (int set = 0; set < sets_in_sequence; ++set) {
-        if (!earlier[static_cast<std::size_t>(set)])
-            continue;
-        ++pages;
-        if (runs > 0 && lasts[runs - 1] == set - 1) {
-            lasts[runs - 1] = set;
-        } else {
-            firsts[runs] = set;
-            lasts[runs] = set;
-            ++runs;
-        }
-    }
-    // Each item: "SET.C to SET.E", or a page alone; a run of two is two items.
-    char text[512];
-    std::size_t length = 0;
-    int items = 0;
-    for (int r = 0; r < runs; ++r)
-        items += (lasts[r] - firsts[r] == 1) ? 2 : 1;
-    int said = 0;
-    auto add = [&](const char* piece) {
-        int made = std::snprintf(text + length, sizeof text - length, "%s", piece);
-        if (made > 0)
-            length += static_cast<std::size_t>(made);
+    int places[sets_in_sequence];
+    int count = 0;
+    for (int set = 0; set < sets_in_sequence; ++set)
+        if (earlier[static_cast<std::size_t>(set)])
+            places[count++] = set;
+    auto page_name = [](int set, const void*) {
+        return std::string("SET.") + set_letters[static_cast<std::size_t>(set)];
     };
-    auto add_item = [&](const char* item) {
-        if (said > 0)
-            add(said == items - 1 ? " and " : ", ");
-        add(item);
-        ++said;
-    };
-    for (int r = 0; r < runs; ++r) {
-        char item[24];
-        const char first = set_letters[static_cast<std::size_t>(firsts[r])];
-        const char last = set_letters[static_cast<std::size_t>(lasts[r])];
-        if (lasts[r] - firsts[r] >= 2) {
-            std::snprintf(item, sizeof item, "SET.%c to SET.%c", first, last);
-            add_item(item);
-            continue;
-        }
-        std::snprintf(item, sizeof item, "SET.%c", first);
-        add_item(item);
-        if (lasts[r] != firsts[r]) {
-            std::snprintf(item, sizeof item, "SET.%c", last);
-            add_item(item);
-        }
-    }
-    add(pages == 1 ? " is from an earlier run and stays" : " are from an earlier run and stay");
-    console_note(out, directory, text);
+    console_note_earlier_files(out, directory, places, count, page_name, nullptr);
 }
 
-// "graphic N gets no MiniPix file: REASON" about names_path or a file in directory.
-static void say_no_minipix(console& out, const char* directory, const char* name, int graphic, const char* reason)
+// "graphic 6 gets", "graphics 6 and 7 get", "graphics 6 to 9 get".
+static std::string graphics_get(int first, int last)
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "graphic %d gets no MiniPix file: %s", graphic, reason);
-    if (directory != nullptr)
-        console_note_in(out, directory, name, text);
+    if (first == last)
+        return "graphic " + std::to_string(first) + " gets";
+    return "graphics " + std::to_string(first) + (last == first + 1 ? " and " : " to ") + std::to_string(last) +
+           " get";
+}
+
+void say_no_minipix(console& out, const char* names_path, const char* directory, const char* given, int first,
+                    int last, no_minipix_reason reason)
+{
+    const bool one = first == last;
+    std::string text = graphics_get(first, last) + " no MiniPix file: ";
+    switch (reason) {
+    case no_minipix_reason::name_empty:
+        text += one ? "its name is empty" : "their names are empty";
+        break;
+    case no_minipix_reason::name_unlettered:
+        text += one ? "its name has no ASCII letter or digit" : "their names have no ASCII letter or digit";
+        break;
+    case no_minipix_reason::page_name:
+        text = text + (one ? "its name gives " : "their names give ") + given + ", a page image's name";
+        break;
+    case no_minipix_reason::device_name:
+        text = text + (one ? "its name gives " : "their names give ") + given + ", a device's name on Windows";
+        break;
+    case no_minipix_reason::directory_in_the_way:
+        console_note_in(out, directory, given, (text + "a directory is in the way").c_str());
+        return;
+    }
+    console_note(out, names_path, text.c_str());
+}
+
+void say_names_ended(console& out, const char* names_path, int first, int last)
+{
+    const int names = first - 1;
+    std::string text = graphics_get(first, last) + " no MiniPix file: it holds ";
+    if (names == 0)
+        text += "no name";
     else
-        console_note(out, name, text);
-}
-
-void say_minipix_name_empty(console& out, const char* names_path, int graphic)
-{
-    say_no_minipix(out, nullptr, names_path, graphic, "its name is empty");
-}
-
-void say_minipix_name_unlettered(console& out, const char* names_path, int graphic)
-{
-    say_no_minipix(out, nullptr, names_path, graphic, "its name has no letter or digit");
-}
-
-void say_minipix_page_name(console& out, const char* names_path, int graphic, const char* name)
-{
-    char reason[64];
-    std::snprintf(reason, sizeof reason, "its name gives %s, a page image's name", name);
-    say_no_minipix(out, nullptr, names_path, graphic, reason);
-}
-
-void say_minipix_device_name(console& out, const char* names_path, int graphic, const char* name)
-{
-    char reason[64];
-    std::snprintf(reason, sizeof reason, "its name gives %s, a device's name on Windows", name);
-    say_no_minipix(out, nullptr, names_path, graphic, reason);
-}
-
-void say_minipix_directory_in_the_way(console& out, const char* directory, const char* name, int graphic)
-{
-    say_no_minipix(out, directory, name, graphic, "a directory is in the way");
+        text += "only " + std::to_string(names) + (names == 1 ? " name" : " names");
+    console_note(out, names_path, text.c_str());
 }
 
 void say_minipix_replaced(console& out, const char* directory, const char* name, int graphic, int earlier)

@@ -13,7 +13,8 @@ void say_quote_at_end(console& out, const char* library_name);
 void say_file_in_the_way(console& out, const char* directory);
 void say_no_graphics(console& out, const char* dat_path);
 void say_unable_to_open(console& out, const char* dat_path);
-// "vantrel: NAME: did you mean vantrel MEANT?", after the refusal of NAME.
+// "vantrel: NAME: did you mean vantrel MEANT?", after the refusal of NAME,
+// MEANT quoted as this platform's shell needs it ('My Art' or "My Art").
 void say_did_you_mean(console& out, const char* name, const char* meant);
 void say_output_directory(console& out, const char* base_name);
 void say_summary(console& out, int images);
@@ -25,18 +26,32 @@ void say_not_converted(console& out, const char* dat_path, long long graphics);
 // pages one after another in the sequence said as a range.
 void say_earlier_pages(console& out, const char* directory, const std::array<bool, sets_in_sequence>& earlier);
 
-// The graphic numbered graphic (from 1) gets no MiniPix file, with the
-// reason, on standard error:
+// Why a graphic gets no MiniPix file.
+enum class no_minipix_reason {
+    name_empty,           // its name record starts with a zero byte
+    name_unlettered,      // nothing of its name is left
+    page_name,            // its name gives a page image's name
+    device_name,          // its name gives a device's name (Windows)
+    directory_in_the_way, // a directory stands at its name
+};
+
+// Graphics first to last (from 1, one after another; the same for one) get
+// no MiniPix file, for the same reason, on standard error:
 //   "vantrel: ART.NAM: graphic 6 gets no MiniPix file: its name is empty"
-//   "...: its name has no letter or digit"
+//   "vantrel: ART.NAM: graphics 6 and 7 get no MiniPix file: their names are empty"
+//   "vantrel: ART.NAM: graphics 6 to 9 get no MiniPix file: their names have no ASCII letter or digit"
 //   "...: its name gives SET.A, a page image's name"
 //   "...: its name gives CON, a device's name on Windows"
 //   "vantrel: ART/HEART: graphic 2 gets no MiniPix file: a directory is in the way"
-void say_minipix_name_empty(console& out, const char* names_path, int graphic);
-void say_minipix_name_unlettered(console& out, const char* names_path, int graphic);
-void say_minipix_page_name(console& out, const char* names_path, int graphic, const char* name);
-void say_minipix_device_name(console& out, const char* names_path, int graphic, const char* name);
-void say_minipix_directory_in_the_way(console& out, const char* directory, const char* name, int graphic);
+// names_path: the .NAM file; given: the name the records give, for a page
+// image's or a device's name, or the name a directory stands at in
+// directory.
+void say_no_minipix(console& out, const char* names_path, const char* directory, const char* given, int first,
+                    int last, no_minipix_reason reason);
+// Graphics first to last have no name record, the .NAM file ending before
+// them: "vantrel: ART.NAM: graphics 4 to 20 get no MiniPix file: it holds
+// only 3 names" ("... no name" for none).
+void say_names_ended(console& out, const char* names_path, int first, int last);
 // "vantrel: ART/HEART: graphic 6 replaces graphic 2": a MiniPix file of this
 // run that a later graphic's file of the same name replaced.
 void say_minipix_replaced(console& out, const char* directory, const char* name, int graphic, int earlier);

@@ -38,16 +38,15 @@ bool ends_in_stray_quote(const char* name)
     return length > 0 && name[length - 1] == '"' && !platform_allows_in_name('"');
 }
 
-// Whether a .DAT file stands at the base name of paths, with its suffix in
-// upper or lower case, as open_library looks for it.
-bool dat_file_beside(library_paths& paths)
+// Whether vantrel NAME would open a .DAT file that is a regular file, as
+// the hint of a name nearly right must give: a directory or FIFO at its
+// .DAT name would fail again, or wait.
+bool opens_a_library(const char* name)
 {
-    platform_file_id id;
-    if (platform_path_file_id(paths.dat, id) == 0)
-        return true;
-    std::size_t length = std::strlen(paths.dat);
-    std::memcpy(paths.dat + length - 3, "dat", 3);
-    return platform_path_file_id(paths.dat, id) == 0;
+    library_files files;
+    const bool regular = open_library(name, files) == library_opened::opened && files.dat_regular;
+    close_library(files);
+    return regular;
 }
 
 // A library name that ends in directory separators names the directory
@@ -67,15 +66,17 @@ void library_before_separators(const char* library_name, char (&meant)[path_buff
     char candidate[path_buffer_size];
     std::memcpy(candidate, library_name, length);
     candidate[length] = '\0';
-    library_paths paths;
-    if (derive_library_names(candidate, paths) == 0 && names_a_library(paths) && dat_file_beside(paths))
+    if (opens_a_library(candidate))
         std::memcpy(meant, candidate, length + 1);
 }
 
 // The search for a .DAT file whose name differs from the one looked for
-// only in the case of its letters.
+// only in the case of its letters: the library name it gives, the
+// directory part of the path looked for and the file's base name.
 struct case_search {
-    const char* wanted;       // the last component of the .DAT path
+    const char* wanted;             // the last component of the .DAT path
+    const char* directory;          // the directory part of the .DAT path
+    std::size_t directory_length;
     char found[path_buffer_size] = {};
 };
 
@@ -94,15 +95,24 @@ void compare_entry(void* context, const char* name)
     auto& search = *static_cast<case_search*>(context);
     std::size_t length = std::strlen(name);
     // Only a name whose suffix vantrel reads, .DAT or .dat, can be meant.
-    if (search.found[0] != '\0' || length < 5 || length >= sizeof search.found || !same_but_case(name, search.wanted) ||
+    if (search.found[0] != '\0' || length < 5 || !same_but_case(name, search.wanted) ||
         (std::strcmp(name + length - 4, ".DAT") != 0 && std::strcmp(name + length - 4, ".dat") != 0))
         return;
-    std::memcpy(search.found, name, length + 1);
+    const std::size_t base_length = length - 4;
+    if (search.directory_length + base_length >= sizeof search.found)
+        return;
+    char meant[path_buffer_size];
+    std::memcpy(meant, search.directory, search.directory_length);
+    std::memcpy(meant + search.directory_length, name, base_length);
+    meant[search.directory_length + base_length] = '\0';
+    if (opens_a_library(meant))
+        std::memcpy(search.found, meant, search.directory_length + base_length + 1);
 }
 
 // The library name meant when no .DAT file is at dat_path but one whose name
-// differs only in case stands beside it ("MYART" for myart.DAT): the
-// directory part of dat_path and that file's base name; empty when none.
+// differs only in case stands beside it ("MYART" for myart.DAT), and is a
+// regular file: the directory part of dat_path and that file's base name;
+// empty when none.
 void library_in_other_case(const char* dat_path, char (&meant)[path_buffer_size])
 {
     meant[0] = '\0';
@@ -115,15 +125,10 @@ void library_in_other_case(const char* dat_path, char (&meant)[path_buffer_size]
         std::memcpy(directory, dat_path, directory_length);
         directory[directory_length] = '\0';
     }
-    case_search search{last};
+    case_search search{last, dat_path, directory_length};
     if (platform_list_directory(directory, compare_entry, &search) != 0 || search.found[0] == '\0')
         return;
-    const std::size_t base_length = std::strlen(search.found) - 4;
-    if (directory_length + base_length >= path_buffer_size)
-        return;
-    std::memcpy(meant, dat_path, directory_length);
-    std::memcpy(meant + directory_length, search.found, base_length);
-    meant[directory_length + base_length] = '\0';
+    std::memcpy(meant, search.found, std::strlen(search.found) + 1);
 }
 
 } // namespace

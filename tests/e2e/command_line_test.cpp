@@ -197,6 +197,12 @@ std::vector<command_case> command_cases()
         cases.push_back({n, {long_option, "ART"}, 2, "", n + ": " + long_option + ": unknown option\n"});
         cases.push_back({n, {"--a\tb\x1b[2J\x7f", "ART"}, 2, "", n + ": --a?b?[2J?: unknown option\n"});
         cases.push_back({n, {"-" + long_value}, 2, "", n + ": -" + long_value + ": unknown option\n"});
+#ifndef _WIN32
+        // Bytes that are no UTF-8 (Latin-1, a character cut short), which
+        // only a POSIX command line can hold.
+        cases.push_back({n, {"--caf\xe9", "ART"}, 2, "", n + ": --caf?: unknown option\n"});
+        cases.push_back({n, {"-\xe2\x82" "a\xc3\xa9", "ART"}, 2, "", n + ": -??a\xc3\xa9: unknown option\n"});
+#endif
     }
     const std::string empty = ": needs an argument, not an empty one\n";
     const std::string missing = ": needs an argument\n";

@@ -231,6 +231,20 @@ TEST_F(VantrelRun, NearlyRightNamesGetAHint)
     put("lib/PICS.dat", graphics(1, 2));
     put("Odd.Dat", graphics(1, 2));
     fs::create_directory(work / "NONE");
+    // .DAT names that are directories: a hint to them would fail again.
+    fs::create_directory(work / "W.DAT");
+    fs::create_directory(work / "MYDIR.DAT");
+    // Names the shell must be given in quotes.
+    put("My Art.DAT", graphics(1, 2));
+    put("Bob's.DAT", graphics(1, 2));
+    put("MY PICS.DAT", graphics(1, 2));
+#ifdef _WIN32
+    const std::string my_art = "\"My Art\"";
+    const std::string bobs = "\"Bob's\"";
+#else
+    const std::string my_art = "'My Art'";
+    const std::string bobs = "'Bob'\\''s'";
+#endif
     const auto before = files();
     const std::string refused = ": names no library: its base name is empty or a directory\n";
     auto missing = [](const std::string& dat) { return "vantrel: " + dat + ": " + std::strerror(ENOENT) + "\n"; };
@@ -246,7 +260,15 @@ TEST_F(VantrelRun, NearlyRightNamesGetAHint)
          "vantrel: SAMPLER.DAT/" + refused + "vantrel: SAMPLER.DAT/: did you mean vantrel SAMPLER.DAT?\n"},
         {"NONE/", "", "vantrel: NONE/" + refused},
         {"nothing", "Unable to open nothing.DAT.\n", missing("nothing.DAT")},
+        {"W/", "", "vantrel: W/" + refused},
+        {"My Art/", "", "vantrel: My Art/" + refused + "vantrel: My Art/: did you mean vantrel " + my_art + "?\n"},
+        {"Bob's/", "", "vantrel: Bob's/" + refused + "vantrel: Bob's/: did you mean vantrel " + bobs + "?\n"},
 #ifndef _WIN32
+        {"mydir", "Unable to open mydir.DAT.\n", missing("mydir.DAT")},
+        // A name that is no UTF-8 is shown with '?' for its bytes, on both streams.
+        {"caf\xe9", "Unable to open caf?.DAT.\n", missing("caf?.DAT")},
+        {"my pics", "Unable to open my pics.DAT.\n",
+         missing("my pics.DAT") + "vantrel: my pics.DAT: did you mean vantrel 'MY PICS'?\n"},
         // Where names differ in case only, a .DAT file vantrel would read.
         {"myart", "Unable to open myart.DAT.\n",
          missing("myart.DAT") + "vantrel: myart.DAT: did you mean vantrel MYART?\n"},

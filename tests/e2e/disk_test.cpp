@@ -559,6 +559,8 @@ TEST_F(DiskRun, ImagesOfAnEarlierRunThatStandAreSaid)
     const stale_case cases[] = {
         {7, ""},
         {2, "vantrel-disk: SPLIT-3.po to SPLIT-7.po are from an earlier run and stay\n"},
+        // Two, as vantrel says two pages: each named.
+        {5, "vantrel-disk: SPLIT-6.po and SPLIT-7.po are from an earlier run and stay\n"},
         {6, "vantrel-disk: SPLIT-7.po is from an earlier run and stays\n"},
         {1, "vantrel-disk: SPLIT-1.po to SPLIT-7.po are from an earlier run and stay\n"},
     };

@@ -571,7 +571,7 @@ TEST_F(DurableRun, UnchangedFilesAreLeftAloneAndOthersReplaced)
     run_result r = run({"ART"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner() + directory_line("ART") + summary(2, 3));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "vantrel: ART.NAM: graphics 4 to 12 get no MiniPix file: it holds only 3 names\n");
     std::map<std::string, bytes> expected{{"ART.DAT", library},
                                           {"ART.NAM", nam},
                                           {"star-kept", minipix_of(graphic(2))},

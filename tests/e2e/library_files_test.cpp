@@ -32,7 +32,9 @@ TEST_F(VantrelRun, LowerCaseSuffixesAreReadWhenTheUpperCaseAreMissing)
         run_result r = run({"art"});
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.out, banner() + directory_line("art") + summary(33, 1)) << c.what;
-        EXPECT_EQ(r.err, std::string("vantrel: ") + c.dat + ": 1 graphic past the 291st not converted; vantrel-disk keeps them all\n") << c.what;
+        EXPECT_EQ(r.err, std::string("vantrel: ") + c.nam + ": graphics 2 to 291 get no MiniPix file: it holds only 1 name\n" +
+                             "vantrel: " + c.dat + ": 1 graphic past the 291st not converted; vantrel-disk keeps them all\n")
+            << c.what;
         std::map<std::string, bytes> expected{{c.dat, library}, {c.nam, nam}, {"art/HEART", minipix_of(graphic(1))}};
         add_set_files(expected, "art", library.substr(0, 291 * 572));
         EXPECT_EQ(files(), expected) << c.what;
@@ -66,7 +68,8 @@ TEST_F(VantrelRun, PathsInAnyScriptAreConverted)
         run_result r = run({library_name});
         EXPECT_EQ(r.status, 0) << library_name;
         EXPECT_EQ(r.out, console(banner() + directory_line(library_name) + summary(1, 1))) << library_name;
-        EXPECT_EQ(r.err, "") << library_name;
+        EXPECT_EQ(r.err, console("vantrel: " + library_name + ".NAM: graphic 2 gets no MiniPix file: it holds only 1 name\n"))
+            << library_name;
         std::map<std::string, bytes> expected{{folder + "/", ""},
                                               {folder + "/ART.DAT", library},
                                               {folder + "/ART.NAM", nam},

@@ -76,13 +76,46 @@ TEST_F(MinipixRun, NameRecordCountsAgainstGraphics)
         int minipix;
         std::string err;
     };
+    // Graphics past the last whole name record, said in one note.
+    auto past_names = [](const std::string& graphics, const std::string& holds) {
+        return console("vantrel: ART.NAM: " + graphics + " no MiniPix file: it holds " + holds + "\n");
+    };
     const count_case cases[] = {
-        {"empty .NAM file", 3, "", {}, 0, ""},
-        {"fewer records than graphics", 4, names({"ONE", "TWO"}), {"ONE", "TWO"}, 2, ""},
-        {"last record cut short", 3, names({"ONE", "TWO"}) + "THREE", {"ONE", "TWO"}, 2, ""},
+        {"empty .NAM file", 3, "", {}, 0, past_names("graphics 1 to 3 get", "no name")},
+        {"fewer records than graphics", 4, names({"ONE", "TWO"}), {"ONE", "TWO"}, 2,
+         past_names("graphics 3 and 4 get", "only 2 names")},
+        {"one record", 5, names({"ONE"}), {"ONE"}, 1, past_names("graphics 2 to 5 get", "only 1 name")},
+        {"last record cut short", 3, names({"ONE", "TWO"}) + "THREE", {"ONE", "TWO"}, 2,
+         past_names("graphic 3 gets", "only 2 names")},
+        {"as many records as graphics", 2, names({"ONE", "TWO"}), {"ONE", "TWO"}, 2, ""},
         {"more records than graphics", 2, names({"ONE", "TWO", "THREE", "FOUR"}), {"ONE", "TWO"}, 2, ""},
         {"record starting with byte 0", 3, names({"ONE", "", "THREE"}), {"ONE", "", "THREE"}, 2,
          no_minipix(2, "its name is empty")},
+        // Graphics one after another that get none for the same reason: one
+        // note, a run of two said as two, of more as a range.
+        {"three empty names", 5, names({"", "", "", "FOUR", ""}), {"", "", "", "FOUR"}, 1,
+         console("vantrel: ART.NAM: graphics 1 to 3 get no MiniPix file: their names are empty\n") +
+             no_minipix(5, "its name is empty")},
+        {"two empty names, then the names end", 4, names({"ONE", "", ""}), {"ONE"}, 1,
+         console("vantrel: ART.NAM: graphics 2 and 3 get no MiniPix file: their names are empty\n") +
+             past_names("graphic 4 gets", "only 3 names")},
+        {"names with nothing left", 3, names({"!!!", "\xc3\xa9\xc3\xa9", "..."}), {}, 0,
+         console("vantrel: ART.NAM: graphics 1 to 3 get no MiniPix file: their names have no ASCII letter or "
+                 "digit\n")},
+        {"reasons one after another, each its own", 3, names({"", "!!!", ""}), {}, 0,
+         no_minipix(1, "its name is empty") + no_minipix(2, "its name has no ASCII letter or digit") +
+             no_minipix(3, "its name is empty")},
+        {"page images' names", 4, names({"set a", "SET A", "set b", "set.b"}), {}, 0,
+         console("vantrel: ART.NAM: graphics 1 and 2 get no MiniPix file: their names give SET.A, a page image's "
+                 "name\n"
+                 "vantrel: ART.NAM: graphics 3 and 4 get no MiniPix file: their names give SET.B, a page image's "
+                 "name\n")},
+        {"a run broken by a named graphic", 4, names({"", "ONE", "", ""}), {"", "ONE"}, 1,
+         no_minipix(1, "its name is empty") +
+             console("vantrel: ART.NAM: graphics 3 and 4 get no MiniPix file: their names are empty\n")},
+        {"a replacement said between two runs", 5, names({"CAT", "", "", "cat", ""}), {"", "", "", "CAT"}, 2,
+         console("vantrel: ART.NAM: graphics 2 and 3 get no MiniPix file: their names are empty\n") +
+             replaced("CAT", 4, 1) + no_minipix(5, "its name is empty")},
         {"later duplicate wins", 3, names({"CAT", "Cat", "DOG"}), {"", "CAT", "DOG"}, 3, replaced("CAT", 2, 1)},
         {"each replacement said", 5, names({"CAT", "DOG", "cat", "DOG", "C.A.T"}), {"", "", "CAT", "DOG", "C.A.T"},
          5, replaced("CAT", 3, 1) + replaced("DOG", 4, 2)},
@@ -102,6 +135,19 @@ TEST_F(MinipixRun, NameRecordCountsAgainstGraphics)
                 expected["ART/" + c.made[n]] = minipix_of(graphic(static_cast<int>(n) + 1));
         EXPECT_EQ(files(), expected) << c.what;
     }
+}
+
+// A .NAM file of 291 blank names, one for every graphic converted: one line
+// for them all, rather than one for each.
+TEST_F(MinipixRun, BlankNamesOfAWholeLibraryAreOneNote)
+{
+    const bytes library = graphics(1, 291);
+    run_result r = convert(library, bytes(291 * 16, ' '));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(33, 0)));
+    EXPECT_EQ(r.err, console("vantrel: ART.NAM: graphics 1 to 291 get no MiniPix file: their names have no ASCII "
+                             "letter or digit\n"));
+    EXPECT_EQ(files(), expected);
 }
 
 TEST_F(MinipixRun, OnlyTheRunsOwnFilesAreSaidReplaced)
@@ -139,7 +185,7 @@ TEST_F(MinipixRun, TrailingDotsAreDroppedFromFileNames)
     EXPECT_EQ(r.status, 0);
     // Sixteen spaces leave no name at all.
     EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(1, 3)));
-    EXPECT_EQ(r.err, no_minipix(2, "its name has no letter or digit"));
+    EXPECT_EQ(r.err, no_minipix(2, "its name has no ASCII letter or digit"));
     expected["ART/HEART"] = minipix_of(graphic(1));
     expected["ART/ROSE..2"] = minipix_of(graphic(3));
     expected["ART/PIC.A1X"] = minipix_of(graphic(4));
@@ -269,7 +315,9 @@ TEST_F(MinipixRun, MinipixFilesStayWhenTheirSetFileFails)
     run_result r = run({"ART"}, limits);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, console(banner() + directory_line("ART") + summary(0, 2)));
-    EXPECT_EQ(r.err, diagnostic(in_directory("ART", "SET.A"), EFBIG));
+    // Graphics 3 to 9 are drawn on the page that fails, past the last name.
+    EXPECT_EQ(r.err, console("vantrel: ART.NAM: graphics 3 to 9 get no MiniPix file: it holds only 2 names\n") +
+                         diagnostic(in_directory("ART", "SET.A"), EFBIG));
     EXPECT_EQ(files(), (std::map<std::string, bytes>{{"ART.DAT", library},
                                                       {"ART.NAM", nam},
                                                       {"ART/", ""},

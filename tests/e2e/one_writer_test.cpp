@@ -143,7 +143,7 @@ TEST_F(OneWriter, TwoDiskRunsOntoOneImageNameLeaveEachSetWhole)
     ASSERT_EQ(made[1].size(), 2u);
     const both_runs runs = at_once("vantrel-disk", {"-s", "30b", "-o", "SPLIT.po", "ART"},
                                    {"-s", "30b", "-o", "SPLIT.po", "OTHER"}, "SPLIT-1.po",
-                                   "vantrel-disk: SPLIT-3.po to SPLIT-4.po are from an earlier run and stay\n");
+                                   "vantrel-disk: SPLIT-3.po and SPLIT-4.po are from an earlier run and stay\n");
     std::map<std::string, bytes> expected = {{"ART.DAT", graphics(1, 36)}, {"OTHER.DAT", graphics(100, 18)}};
     for (const auto& [name, data] : made[0])
         expected[name] = data;

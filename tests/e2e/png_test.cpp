@@ -552,6 +552,82 @@ TEST_F(PngRun, ABookletPrintsEveryFileAsText)
     }
 }
 
+// The text Poppler reads on one page of a booklet.
+std::string page_text(const fs::path& pdf, int page)
+{
+    std::string text;
+    const std::string n = std::to_string(page);
+    EXPECT_TRUE(command_output("pdftotext -f " + n + " -l " + n + " '" + pdf.string() + "' -", text)) << page;
+    return text;
+}
+
+TEST_F(PngRun, ABookletHasAsManyPagesAsItsGraphicsFillAndItsNotesOnTheLast)
+{
+    if (!have_pdf_tools())
+        GTEST_SKIP() << "needs qpdf, and pdftotext and pdfinfo (poppler-utils)";
+    // Twenty graphics fill a page; the notes of what the booklet does not
+    // show stand under the last graphic, on the library's last page, and
+    // count as a person would ("1 graphic", "2 graphics").
+    struct page_case {
+        const char* what;
+        bytes library;
+        int graphics;
+        int pages;
+        std::string note; // on the last page, and on no other
+    };
+    const page_case cases[] = {
+        {"one graphic", graphics(1, 1), 1, 1, ""},
+        {"a page exactly full", graphics(1, 20), 20, 1, ""},
+        {"one past a full page", graphics(1, 21), 21, 2, ""},
+        {"two pages exactly full", graphics(1, 40), 40, 2, ""},
+        {"a trailing piece after two pages", graphics(1, 23) + bytes(100, 'x'), 23, 2,
+         "A trailing piece of 100 bytes is no graphic."},
+        {"a trailing piece of one byte", graphics(1, 20) + "x", 20, 1, "A trailing piece of 1 byte is no graphic."},
+        {"no graphics", "", 0, 1, "No graphics."},
+        // Blank graphics, which cost libharu little to draw.
+        {"one graphic past the limit", bytes(1001 * 572, '\0'), 1000, 50, "1 graphic past the 1000th not shown."},
+        {"two graphics past the limit", bytes(1002 * 572, '\0'), 1000, 50, "2 graphics past the 1000th not shown."},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put("ART.DAT", c.library);
+        run_result r = png({"-o", "BOOK.pdf", "ART"});
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        EXPECT_EQ(r.out, console("BOOK.pdf: booklet of 1 file, " + std::to_string(c.graphics) + " graphic" +
+                                 (c.graphics == 1 ? "" : "s") + " on " + std::to_string(c.pages) + " A4 page" +
+                                 (c.pages == 1 ? "" : "s") + "\n"))
+            << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        const fs::path book = work / "BOOK.pdf";
+        EXPECT_EQ(pdf_info(book, "Pages"), std::to_string(c.pages)) << c.what;
+        const std::string last = page_text(book, c.pages);
+        if (c.graphics > 0) {
+            EXPECT_NE(last.find(std::to_string(c.graphics) + " "), std::string::npos) << c.what << ":\n" << last;
+        }
+        if (c.pages > 1) {
+            EXPECT_NE(last.find("page " + std::to_string(c.pages) + " of " + std::to_string(c.pages)),
+                      std::string::npos)
+                << c.what << ":\n" << last;
+        }
+        if (!c.note.empty()) {
+            EXPECT_NE(last.find(c.note), std::string::npos) << c.what << ":\n" << last;
+        }
+        // No note stands on the first page but of a booklet of one, nor on
+        // the last when the booklet shows everything.
+        const char* const notes[] = {"trailing", "past the", "No graphics"};
+        const std::string first = page_text(book, 1);
+        for (const char* note : notes) {
+            if (c.pages > 1) {
+                EXPECT_EQ(first.find(note), std::string::npos) << c.what << ", page 1:\n" << first;
+            }
+            if (c.note.empty()) {
+                EXPECT_EQ(last.find(note), std::string::npos) << c.what << ":\n" << last;
+            }
+        }
+    }
+}
+
 TEST_F(PngRun, ABookletIsWrittenOnlyWhenEveryFileWasRead)
 {
     put("ART.DAT", graphics(2, 1));

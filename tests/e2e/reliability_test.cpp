@@ -95,12 +95,14 @@ TEST_F(ReliabilityRun, FailedWritesLeaveTheEarlierFiles)
         int images, minipix;
     };
     const bytes nam = names({"HEART", "STAR"});
+    // The first page's graphics past the two names, said before its failure.
+    const std::string unnamed = console("vantrel: ART.NAM: graphics 3 to 9 get no MiniPix file: it holds only 2 names\n");
     const limit_case cases[] = {
         {"page image too large, signal at its default", 8191, false,
-         diagnostic(in_directory("ART", "SET.A"), EFBIG),
+         unnamed + diagnostic(in_directory("ART", "SET.A"), EFBIG),
          {{"ART/HEART", minipix_of(graphic(1))}, {"ART/STAR", minipix_of(graphic(2))}}, 0, 2},
         {"page image too large, signal ignored by the parent", 8191, true,
-         diagnostic(in_directory("ART", "SET.A"), EFBIG),
+         unnamed + diagnostic(in_directory("ART", "SET.A"), EFBIG),
          {{"ART/HEART", minipix_of(graphic(1))}, {"ART/STAR", minipix_of(graphic(2))}}, 0, 2},
         {"MiniPix file too large", 300, false,
          diagnostic(in_directory("ART", "HEART"), EFBIG) + diagnostic(in_directory("ART", "SET.A"), EFBIG), {}, 0, 0},

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +81,8 @@ public:
         files[name] = std::string(file.begin(), file.end());
         return minipix_result::made;
     }
+    void names_ended() override { events.push_back("names end"); }
+    void say_held() override { events.push_back("say held"); }
 
     std::string fail_at;
     std::vector<std::string> events;
@@ -233,7 +237,8 @@ TEST(ConversionWalk, FailuresAndEndsOfTheInputs)
          "test: ART.DAT: Input/output error\n"},
         {"the library ends at graphic 10", 10, record_read::end, -1, whole_on, true, 2, 10, false, true, 11, 10, ""},
         {"never more than 291 graphics", -1, whole_on, -1, whole_on, true, 33, 291, false, false, 291, 291, ""},
-        {"names end after 4", 20, record_read::end, 4, record_read::end, true, 3, 4, false, true, 21, 20, ""},
+        // The names' end is told once, and nothing read past it.
+        {"names end after 4", 20, record_read::end, 4, record_read::end, true, 3, 4, false, true, 21, 5, ""},
         {"a name read error stops the names", 20, record_read::end, 4, record_read::error, true, 3, 4, true, true,
          21, 5, "test: ART.NAM: Input/output error\n"},
         {"no .NAM file", 20, record_read::end, -1, whole_on, false, 3, 0, false, true, 21, 0, ""},
@@ -263,6 +268,18 @@ TEST(ConversionWalk, FailuresAndEndsOfTheInputs)
         EXPECT_EQ(opened, c.pages) << c.what;
         EXPECT_EQ(finished, c.pages) << c.what;
         EXPECT_EQ(minipix, c.minipix) << c.what;
+        // The end of the names follows the last name made; what the
+        // destination holds back is said before each report of the walk's.
+        const bool names_end = c.has_names && c.names_how == record_read::end && c.names_stop >= 0 &&
+                               (c.graphics_stop < 0 || c.names_stop < c.graphics_stop);
+        const auto end_at = std::find(dest.events.begin(), dest.events.end(), "names end");
+        EXPECT_EQ(std::count(dest.events.begin(), dest.events.end(), "names end"), names_end ? 1 : 0) << c.what;
+        if (names_end) {
+            ASSERT_NE(end_at, dest.events.begin()) << c.what;
+            EXPECT_EQ(*(end_at - 1), "minipix N" + std::to_string(c.names_stop)) << c.what;
+        }
+        EXPECT_EQ(std::count(dest.events.begin(), dest.events.end(), "say held"), *c.report != '\0' ? 1 : 0)
+            << c.what;
     }
 }
 
