@@ -34,7 +34,10 @@ cp examples/SAMPLER.DAT examples/SAMPLER.NAM "$work/examples/"
   "$bin/vantrel-png" -o docs/sampler-set-a.png examples/SAMPLER/SET.A >/dev/null
   "$bin/vantrel-png" --colour -o docs/sampler-set-a-colour.png examples/SAMPLER/SET.A >/dev/null
   "$bin/vantrel-png" -o SAMPLER.pdf examples/SAMPLER >/dev/null
-  pdftoppm -r 60 -png -singlefile SAMPLER.pdf docs/sampler-booklet
+  # The booklet's text in DejaVu Sans alone (fonts-dejavu-core), whatever
+  # fonts the machine has for its Helvetica, so that every machine draws
+  # the same picture.
+  FONTCONFIG_FILE="$root/tests/web/fonts.conf" pdftoppm -r 60 -png -singlefile SAMPLER.pdf docs/sampler-booklet
 )
 for picture in sampler.png sampler-set-a.png sampler-set-a-colour.png sampler-booklet.png; do
   cp "$work/docs/$picture" "docs/$picture"

@@ -666,8 +666,11 @@ TEST_F(PngRun, TheBookletPictureOfTheDocsIsUpToDate)
     EXPECT_EQ(r.out, "SAMPLER.pdf: booklet of 1 file, 12 graphics on 1 A4 page\n");
     EXPECT_EQ(r.err, "");
     std::string said;
-    ASSERT_TRUE(command_output("cd '" + work.string() +
-                                   "' && pdftoppm -r 60 -png -singlefile SAMPLER.pdf sampler-booklet 2>&1",
+    // Its labels drawn in DejaVu Sans alone, whatever fonts the machine has
+    // for Helvetica, as tools/doc-pictures.sh draws them.
+    ASSERT_TRUE(command_output("cd '" + work.string() + "' && FONTCONFIG_FILE='" +
+                                   (source / "tests" / "web" / "fonts.conf").string() +
+                                   "' pdftoppm -r 60 -png -singlefile SAMPLER.pdf sampler-booklet 2>&1",
                                said))
         << said;
     EXPECT_TRUE(read_file(work / "sampler-booklet.png") == read_file(source / "docs" / "sampler-booklet.png"))
