@@ -101,6 +101,17 @@ static int directory_of(const char* path, char (&directory)[platform_path_size])
     return 0;
 }
 
+int lock_directory_path(const char* path, char (&directory)[platform_path_size])
+{
+    if (directory_of(path, directory) != 0)
+        return -1;
+    std::size_t length = std::strlen(directory);
+    while (length > 1 && platform_is_directory_separator(directory[length - 1]) &&
+           !(length == 3 && directory[1] == ':'))
+        directory[--length] = '\0';
+    return 0;
+}
+
 int platform_sync_directory_of(const char* path)
 {
     char directory[platform_path_size];

@@ -311,25 +311,26 @@ int platform_write_all(int fd, const void* buffer, std::size_t size);
 
 // A run's hold on the directory it writes into, so that two runs never both
 // read a target there and write it back, one of them lost. The lock is the
-// platform's advisory one (flock, LockFileEx) on ".vantrel.lock" in that
-// directory, a name with lower-case letters that no output can take; it
-// holds the number of the process that has it, and it is removed when the
-// hold ends. Where the lock file cannot be made because the directory
-// cannot be written, the run goes on without it: nothing can be written
-// there either, so no update can be lost.
+// directory's own, so that no name is made in it and nothing there is
+// touched, whatever stands under any name: on POSIX the advisory lock
+// (flock) on a descriptor of the directory; on Windows a mutex named by the
+// directory's volume and file number. The system lets go of either when
+// the process ends, however it ends.
 struct platform_directory_lock {
-    int fd = -1;
-    char path[platform_path_size];
+    int fd = -1;             // POSIX: the directory, held open and locked
+    void* handle = nullptr;  // Windows: the mutex held
+    char path[platform_path_size]; // the directory, as a message names it
 };
 
 // Takes the hold on the directory of path. When another process has it,
 // waiting(pid, context) is called once with that process's number (0 when
-// it cannot be told) and the call waits until it is free. -1 with errno
-// when the lock file cannot be opened or locked.
+// it cannot be told) and the call waits until it is free. A directory that
+// is not there is no failure: nothing can be written in it. -1 with errno
+// when the directory cannot be opened or locked, lock.path naming it.
 int platform_lock_directory_of(const char* path, platform_directory_lock& lock,
                                void (*waiting)(unsigned long long pid, void* context), void* context);
 
-// Ends the hold: the lock file is removed and then let go.
+// Ends the hold.
 void platform_unlock_directory(platform_directory_lock& lock);
 
 // The file path names once symbolic links at its last component are

@@ -22,6 +22,7 @@
 #include <linux/fs.h>
 #endif
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -68,13 +69,8 @@ void member_name(int member, char (&name)[12])
     name[length] = '\0';
 }
 
-// Removes the lock file of the directory lock held, if any (defined with
-// platform_lock_directory_of). Safe in a signal handler.
-void remove_held_lock();
-
 void remove_temps_and_end(int signal_number)
 {
-    remove_held_lock();
     for (auto& slot : active_temps)
         if (slot.active)
             unlink(slot.path);
@@ -1112,51 +1108,6 @@ bool platform_is_device_name(const char*)
 
 namespace {
 
-constexpr char lock_name[] = ".vantrel.lock";
-
-// The lock held, for the signal handler to remove its file: a program-wide
-// record for the same reason as the temporary files'.
-struct held_lock_slot {
-    volatile std::sig_atomic_t fd = -1;
-    char path[platform_path_size];
-};
-held_lock_slot held_lock;
-
-// The file of the lock at fd removed, when path still names it.
-void remove_lock_file(int fd, const char* path)
-{
-    struct stat opened;
-    struct stat now;
-    if (fstat(fd, &opened) == 0 && lstat(path, &now) == 0 && now.st_dev == opened.st_dev &&
-        now.st_ino == opened.st_ino)
-        unlink(path);
-}
-
-void remove_held_lock()
-{
-    if (held_lock.fd != -1)
-        remove_lock_file(held_lock.fd, held_lock.path);
-}
-
-int lock_path_of(const char* path, char (&lock_path)[platform_path_size])
-{
-    const std::size_t directory_length = platform_directory_part(path);
-    if (directory_length + sizeof lock_name > sizeof lock_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(lock_path, path, directory_length);
-    std::memcpy(lock_path + directory_length, lock_name, sizeof lock_name);
-    return 0;
-}
-
-// Whether an error opening a file in a directory says that nothing can be
-// made there.
-bool directory_unwritable(int error_number)
-{
-    return error_number == EACCES || error_number == EROFS || error_number == EPERM;
-}
-
 int flock_retrying(int fd, int operation)
 {
     int result;
@@ -1166,15 +1117,57 @@ int flock_retrying(int fd, int operation)
     return result;
 }
 
-// The process number a lock file holds, 0 when it holds none.
+// The number of the process that holds the lock on the directory open at
+// fd, from the system's list of the locks held (Linux's /proc/locks, a line
+// "N: FLOCK ADVISORY WRITE PID MAJOR:MINOR:INODE 0 EOF" each); 0 when it
+// cannot be told.
 unsigned long long lock_holder(int fd)
 {
-    char text[24];
-    const ssize_t got = pread(fd, text, sizeof text - 1, 0);
+#ifdef __linux__
+    struct stat held;
+    if (fstat(fd, &held) != 0)
+        return 0;
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, " %02x:%02x:%llu ", major(held.st_dev), minor(held.st_dev),
+                  static_cast<unsigned long long>(held.st_ino));
+    const int locks = open_retrying("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (locks == -1)
+        return 0;
     unsigned long long pid = 0;
-    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
-        pid = pid * 10 + static_cast<unsigned>(text[i] - '0');
+    char text[4096 + 1];
+    std::size_t kept = 0; // of a line not yet ended
+    for (;;) {
+        const long got = platform_read_all(locks, text + kept, sizeof text - 1 - kept);
+        if (got <= 0)
+            break;
+        const std::size_t filled = kept + static_cast<std::size_t>(got);
+        text[filled] = '\0';
+        char* line = text;
+        for (char* end; pid == 0 && (end = std::strchr(line, '\n')) != nullptr; line = end + 1) {
+            *end = '\0';
+            // A lock waited for is listed after the one held, marked "->".
+            const char* at = std::strstr(line, wanted);
+            if (at == nullptr || std::strstr(line, "FLOCK") == nullptr || std::strstr(line, "->") != nullptr)
+                continue;
+            const char* digits = at;
+            while (digits > line && digits[-1] >= '0' && digits[-1] <= '9')
+                --digits;
+            for (; digits < at; ++digits)
+                pid = pid * 10 + static_cast<unsigned>(*digits - '0');
+        }
+        if (pid != 0)
+            break;
+        kept = filled - static_cast<std::size_t>(line - text);
+        if (kept == sizeof text - 1)
+            kept = 0; // a line longer than any the system writes
+        std::memmove(text, line, kept);
+    }
+    close(locks);
     return pid;
+#else
+    static_cast<void>(fd);
+    return 0;
+#endif
 }
 
 int close_keeping_errno(int fd)
@@ -1191,64 +1184,32 @@ int platform_lock_directory_of(const char* path, platform_directory_lock& lock,
                                void (*waiting)(unsigned long long pid, void* context), void* context)
 {
     lock.fd = -1;
-    if (lock_path_of(path, lock.path) != 0)
+    if (lock_directory_path(path, lock.path) != 0)
         return -1;
-    bool told = false;
-    for (;;) {
-        bool writable = true;
-        int fd = open_retrying(lock.path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd == -1 && (errno == ENOENT || errno == ENOTDIR))
-            return 0; // no such directory
-        if (fd == -1 && directory_unwritable(errno)) {
-            writable = false;
-            fd = open_retrying(lock.path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd == -1 && (errno == ENOENT || directory_unwritable(errno)))
-                return 0;
-        }
-        if (fd == -1)
-            return -1;
-        struct stat opened;
-        if (fstat(fd, &opened) != 0)
+    // The lock is the directory's own: taken on a descriptor of it, so that
+    // no name is made, opened or removed in it and nothing of the user's
+    // there can be touched, and let go by the system whatever ends the run.
+    const int fd = open_retrying(lock.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1 && (errno == ENOENT || errno == ENOTDIR))
+        return 0; // no such directory: nothing can be written there
+    if (fd == -1)
+        return -1;
+    if (flock_retrying(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
             return close_keeping_errno(fd);
-        if (!S_ISREG(opened.st_mode)) {
-            errno = EINVAL;
+        if (waiting != nullptr)
+            waiting(lock_holder(fd), context);
+        if (flock_retrying(fd, LOCK_EX) != 0)
             return close_keeping_errno(fd);
-        }
-        if (flock_retrying(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK)
-                return close_keeping_errno(fd);
-            if (!told && waiting != nullptr)
-                waiting(lock_holder(fd), context);
-            told = true;
-            if (flock_retrying(fd, LOCK_EX) != 0)
-                return close_keeping_errno(fd);
-        }
-        // The run that had it removes the file as it lets go: a hold on a
-        // file that is no longer under the name holds nothing.
-        struct stat now;
-        if (lstat(lock.path, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) {
-            if (writable) {
-                char text[24];
-                const int length = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
-                if (ftruncate(fd, 0) != 0 || pwrite(fd, text, static_cast<std::size_t>(length), 0) != length) {
-                    // The number only names this run to another that waits.
-                }
-            }
-            lock.fd = fd;
-            std::memcpy(held_lock.path, lock.path, sizeof held_lock.path);
-            held_lock.fd = fd;
-            return 0;
-        }
-        close(fd);
     }
+    lock.fd = fd;
+    return 0;
 }
 
 void platform_unlock_directory(platform_directory_lock& lock)
 {
     if (lock.fd == -1)
         return;
-    held_lock.fd = -1;
-    remove_lock_file(lock.fd, lock.path);
     close(lock.fd);
     lock.fd = -1;
 }

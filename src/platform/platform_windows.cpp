@@ -1147,34 +1147,20 @@ int platform_check_replaceable(const char* path, platform_file_id* standing)
 
 namespace {
 
-// The lock is a byte far past what the file holds, so that the number
-// written at its start can be read while another process holds the lock.
-constexpr DWORD lock_offset_high = 0x40000000;
-
-int lock_path_of(const char* path, char (&lock_path)[platform_path_size])
+// The name of the mutex that is the lock of the directory whose handle is
+// directory: its volume's serial number and its file number, so that every
+// path that reaches the directory names the one mutex. In the global
+// namespace, so that runs of every session meet.
+bool lock_name_of(HANDLE directory, wchar_t (&name)[80])
 {
-    const std::size_t directory_length = platform_directory_part(path);
-    constexpr char name[] = ".vantrel.lock";
-    if (directory_length + sizeof name > sizeof lock_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(lock_path, path, directory_length);
-    std::memcpy(lock_path + directory_length, name, sizeof name);
-    return 0;
-}
-
-unsigned long long lock_holder(HANDLE file)
-{
-    char text[24];
-    DWORD got = 0;
-    OVERLAPPED at{};
-    if (!ReadFile(file, text, sizeof text - 1, &got, &at))
-        return 0;
-    unsigned long long pid = 0;
-    for (DWORD i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
-        pid = pid * 10 + static_cast<unsigned>(text[i] - '0');
-    return pid;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(directory, &information))
+        return false;
+    std::swprintf(name, sizeof name / sizeof name[0], L"Global\\vantrel-directory-%08lx-%08lx%08lx",
+                  static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(information.nFileIndexHigh),
+                  static_cast<unsigned long>(information.nFileIndexLow));
+    return true;
 }
 
 } // namespace
@@ -1182,73 +1168,61 @@ unsigned long long lock_holder(HANDLE file)
 int platform_lock_directory_of(const char* path, platform_directory_lock& lock,
                                void (*waiting)(unsigned long long pid, void* context), void* context)
 {
-    lock.fd = -1;
-    if (lock_path_of(path, lock.path) != 0)
+    lock.handle = nullptr;
+    if (lock_directory_path(path, lock.path) != 0)
         return -1;
     wide_path wide = widen(lock.path);
     if (!wide.ok)
         return -1;
-    // The file goes once the last process that has it open closes it; one
-    // that opens it meanwhile, while it is going, is refused and tries again.
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 200 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            break;
+    HANDLE directory = CreateFileW(wide.text, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_WRITE_PROTECT)
-            return 0; // nothing can be written there
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
-            errno = EACCES;
-            return -1;
-        }
-        Sleep(10);
-    }
-    if (file == INVALID_HANDLE_VALUE)
-        return 0; // a directory this user may not write in
-    OVERLAPPED at{};
-    at.OffsetHigh = lock_offset_high;
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-        if (waiting != nullptr)
-            waiting(lock_holder(file), context);
-        at = {};
-        at.OffsetHigh = lock_offset_high;
-        if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-            CloseHandle(file);
-            errno = ENOLCK;
-            return -1;
-        }
-    }
-    char text[24];
-    const int length = std::snprintf(text, sizeof text, "%lu\r\n", static_cast<unsigned long>(GetCurrentProcessId()));
-    DWORD written = 0;
-    OVERLAPPED start{};
-    if (WriteFile(file, text, static_cast<DWORD>(length), &written, &start)) {
-        LARGE_INTEGER end;
-        end.QuadPart = length;
-        if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN))
-            SetEndOfFile(file);
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
-    if (fd == -1) {
-        CloseHandle(file);
-        errno = EMFILE;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)
+            return 0; // no such directory: nothing can be written there
+        errno = EACCES;
         return -1;
     }
-    lock.fd = fd;
+    wchar_t name[80];
+    const bool named = lock_name_of(directory, name);
+    CloseHandle(directory);
+    if (!named) {
+        errno = ENOLCK;
+        return -1;
+    }
+    // Another user's mutex of that name is opened, where it may be, to wait
+    // on and let go of only.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED)
+        mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name);
+    if (mutex == nullptr) {
+        errno = ENOLCK;
+        return -1;
+    }
+    // A mutex whose holder ended without letting go (killed) is taken all
+    // the same: WAIT_ABANDONED.
+    DWORD taken = WaitForSingleObject(mutex, 0);
+    if (taken == WAIT_TIMEOUT) {
+        if (waiting != nullptr)
+            waiting(0, context);
+        taken = WaitForSingleObject(mutex, INFINITE);
+    }
+    if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        errno = ENOLCK;
+        return -1;
+    }
+    lock.handle = mutex;
     return 0;
 }
 
 void platform_unlock_directory(platform_directory_lock& lock)
 {
-    if (lock.fd == -1)
+    if (lock.handle == nullptr)
         return;
-    OVERLAPPED at{};
-    at.OffsetHigh = lock_offset_high;
-    UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(lock.fd)), 0, 1, 0, &at);
-    _close(lock.fd);
-    lock.fd = -1;
+    ReleaseMutex(static_cast<HANDLE>(lock.handle));
+    CloseHandle(static_cast<HANDLE>(lock.handle));
+    lock.handle = nullptr;
 }
 
 int platform_link_target(const char* path, char (&target)[platform_path_size])
