@@ -674,8 +674,16 @@ int platform_create_temp_directory(const char* beside, platform_temp_directory& 
         }
         bool ours = false;
         directory.directory = platform_open_directory_at(directory.parent, directory.name, false);
-        if (directory.directory != -1 &&
-            (platform_entry_at(directory.directory, nullptr, nullptr, &ours) != platform_entry::directory || !ours)) {
+        if (directory.directory == -1) {
+            // Made, empty, and not to be left: what could not be opened
+            // (too few descriptors, a device that cannot read it) is
+            // removed by its name, which removes no directory with anything
+            // in it.
+            error_number = errno;
+            platform_remove_directory_at(directory.parent, directory.name);
+            break;
+        }
+        if (platform_entry_at(directory.directory, nullptr, nullptr, &ours) != platform_entry::directory || !ours) {
             platform_close_directory(directory.directory);
             directory.directory = -1;
             errno = EEXIST;

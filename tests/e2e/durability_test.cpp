@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #ifndef _WIN32
@@ -179,6 +180,57 @@ TEST_F(DurableRun, ALeftoverSwappedForALinkLeadsTheCleanUpNowhereElse)
     EXPECT_FALSE(fs::exists(fs::symlink_status(left)));
     EXPECT_EQ(read_file(work / "out" / "finished.po"), "left by a killed run");
     EXPECT_EQ(tree(work / "other"), others);
+}
+#endif
+
+#ifdef __linux__
+// A run whose temporary directory is made but cannot be opened (too few
+// descriptors, as `ulimit -n 5` leaves; a device that cannot read it) fails
+// with the reason, naming the file it was to write, and leaves nothing
+// behind: no temporary directory, no file.
+TEST_F(DurableRun, ATemporaryDirectoryThatCannotBeOpenedIsNotLeft)
+{
+    struct fault_case {
+        const char* what;
+        run_limits limits;
+        int error_number;
+    };
+    run_limits few_descriptors;
+    few_descriptors.open_files_limit = 5;
+    const fault_case faults[] = {
+        {"ulimit -n 5", few_descriptors, EMFILE},
+        {"EIO opening it",
+         {.environment = {"LD_PRELOAD=" VANTREL_RENAME_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0",
+                          "VANTREL_TEMP_DIRECTORY_OPEN_FAIL=1"}},
+         EIO},
+    };
+    struct program_case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* named;
+        const char* out;
+    };
+    const program_case programs[] = {
+        {"vantrel-disk", {"--dos33", "-o", "d/x.dsk", "ART"}, "d/x.dsk", ""},
+        {"vantrel-disk", {"-o", "d/x.po", "ART"}, "d/x.po", ""},
+        {"vantrel-import", {"-o", "d/LIB", "a"}, "d/LIB.DAT", "a: A, graphic 1 (A1)\n"},
+    };
+    for (const auto& fault : faults) {
+        for (const auto& p : programs) {
+            const std::string shown = std::string(fault.what) + ", " + p.program + " " + p.args[0];
+            fs::remove_all(work);
+            fs::create_directories(work / "d");
+            put("ART.DAT", graphics(1, 3));
+            put("a", minipix_of(graphic(7)));
+            const auto before = files();
+            const run_result r = run_tool(p.program, p.args, fault.limits);
+            EXPECT_EQ(r.status, 1) << shown;
+            EXPECT_EQ(r.out, p.out) << shown;
+            EXPECT_EQ(r.err, std::string(p.program) + ": " + p.named + ": " + std::strerror(fault.error_number) + "\n")
+                << shown;
+            EXPECT_TRUE(files() == before) << shown << ": something left";
+        }
+    }
 }
 #endif
 

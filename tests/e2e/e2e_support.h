@@ -40,6 +40,8 @@ struct run_limits {
     // RLIMIT_AS for the program, -1 for none (POSIX only, and not under the
     // address sanitizer, which needs more address space than any limit).
     long long address_space_limit = -1;
+    // RLIMIT_NOFILE for the program, as `ulimit -n`, -1 for none (POSIX only).
+    long long open_files_limit = -1;
     // Standard output a pipe whose reader has gone before the program starts,
     // as in `vantrel --help | head -1` once head has ended.
     bool stdout_to_closed_pipe = false;

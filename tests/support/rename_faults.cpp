@@ -16,7 +16,11 @@
 //   VANTREL_NO_LINKS=1       link and linkat fail with EPERM, as on a file system
 //                            without hard links (unnamed files under /proc still
 //                            get their names)
+//   VANTREL_TEMP_DIRECTORY_OPEN_FAIL=1  every openat of a directory whose name
+//                            is a temporary directory's (.vantrel-...tmp)
+//                            fails with EIO, as on a device that cannot read it
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +159,39 @@ extern "C" int syncfs(int fd)
     using syncfs_function = int (*)(int);
     static const auto real = reinterpret_cast<syncfs_function>(dlsym(RTLD_NEXT, "syncfs"));
     return real(fd);
+}
+
+namespace {
+
+bool temp_directory_open_fails(const char* name, int flags)
+{
+    const char* fail = std::getenv("VANTREL_TEMP_DIRECTORY_OPEN_FAIL");
+    if (fail == nullptr || *fail == '\0' || (flags & O_DIRECTORY) == 0)
+        return false;
+    const char* last = std::strrchr(name, '/');
+    const char* base = last == nullptr ? name : last + 1;
+    const std::size_t length = std::strlen(base);
+    return std::strncmp(base, ".vantrel-", 9) == 0 && length > 13 && std::strcmp(base + length - 4, ".tmp") == 0;
+}
+
+} // namespace
+
+extern "C" int openat(int directory, const char* name, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+        va_end(arguments);
+    }
+    if (temp_directory_open_fails(name, flags)) {
+        errno = EIO;
+        return -1;
+    }
+    using openat_function = int (*)(int, const char*, int, ...);
+    static const auto real = reinterpret_cast<openat_function>(dlsym(RTLD_NEXT, "openat"));
+    return real(directory, name, flags, mode);
 }
 
 namespace {
