@@ -123,7 +123,9 @@ int platform_sync_directory_of(const char* path)
 // Puts the temporary file, written when written is true, under path: synced
 // first, so that path holds its earlier file or this one whole, then the
 // entries of its directory (the file itself is on the disk already). On a
-// failure the temporary file is removed and path stays as it was.
+// failure the temporary file is removed and path stays as it was: -1; once
+// the file is under its name, a failure to sync the entries gives
+// platform_in_place_unconfirmed.
 static int put_in_place(platform_temp_file& temp, const char* path, bool written)
 {
     if (!written || platform_sync_file(temp.fd, path) != 0) {
@@ -135,7 +137,7 @@ static int put_in_place(platform_temp_file& temp, const char* path, bool written
     temp.synced = true;
     if (platform_commit_temp(temp, path) != 0)
         return -1;
-    return platform_sync_entries_of(path);
+    return platform_sync_entries_of(path) == 0 ? 0 : platform_in_place_unconfirmed;
 }
 
 // Writes a whole file under path through a temporary file, given kept's

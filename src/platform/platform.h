@@ -130,11 +130,17 @@ int platform_sync_directory_of(const char* path);
 // (nothing there, another kind of file, other bytes, or it cannot be read).
 int platform_holds_bytes(const char* path, const void* data, std::size_t size);
 
+// What the writers of a whole file below give, with the reason in errno,
+// when the file is under its name but the entries of its directory could
+// not be synced after: it is in place, and cannot be told to be on the disk.
+constexpr int platform_in_place_unconfirmed = -2;
+
 // Writes a whole file under path through a temporary file: on failure
-// nothing is left and whatever stood at path stays as it was. The file is
-// synced before it is put under its name, so that an error writing it back
-// is found while the earlier file still stands, and its directory after;
-// leftovers of processes gone are removed from that directory first.
+// nothing is left and whatever stood at path stays as it was (-1). The file
+// is synced before it is put under its name, so that an error writing it
+// back is found while the earlier file still stands, and its directory
+// after (platform_in_place_unconfirmed when that fails); leftovers of
+// processes gone are removed from that directory first.
 int platform_write_file_whole(const char* path, const void* data, std::size_t size);
 
 // The same for one of a run's many files, whose caller has removed the
@@ -378,7 +384,8 @@ struct platform_file_piece {
 // under path, synced before and the entries of its
 // directory after, so that only what changes passes through the process. A
 // failure of either step is given by platform_finish_rewrite, with nothing
-// left and path as it was; platform_abandon_rewrite instead stops the copy
+// left and path as it was (-1; platform_in_place_unconfirmed when only the
+// sync of the entries after failed, as platform_write_file_whole gives); platform_abandon_rewrite instead stops the copy
 // and removes the new file, from left open. from is read by the copy until
 // one of the two.
 struct platform_rewrite {

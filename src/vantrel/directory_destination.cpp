@@ -209,7 +209,7 @@ int directory_destination::finish(int pages, bool failed)
         return 0;
     int result = 0;
     if (changed_ && platform_sync_directory(directory_) != 0) {
-        console_report(out_, directory_, errno);
+        console_report_unconfirmed_files(out_, directory_, errno);
         result = -1;
     }
     if (fresh_ || failed)

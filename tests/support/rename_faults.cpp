@@ -11,6 +11,9 @@
 //                            shows itself when written back
 //   VANTREL_SYNCFS_FAIL=1    every syncfs fails with EIO, as a file system's
 //                            does when a file on it could not be written back
+//   VANTREL_DIRECTORY_SYNC_FAIL=END  every fsync of a directory whose path ends
+//                            in END fails with EIO, as a device's that refused
+//                            to write the directory back
 //   VANTREL_WRITE_FAIL=N     write N to a descriptor past the standard streams,
 //                            counted from 1, fails with ENOSPC, as on a full disk
 //   VANTREL_NO_LINKS=1       link and linkat fail with EPERM, as on a file system
@@ -28,6 +31,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -138,12 +142,34 @@ bool sync_fails()
     return true;
 }
 
+// Whether fd is a directory whose path ends in VANTREL_DIRECTORY_SYNC_FAIL.
+bool directory_sync_fails(int fd)
+{
+    const char* end = std::getenv("VANTREL_DIRECTORY_SYNC_FAIL");
+    struct stat status;
+    if (end == nullptr || *end == '\0' || fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t got = readlink(link, path, sizeof path - 1);
+    const std::size_t length = std::strlen(end);
+    if (got < 0 || static_cast<std::size_t>(got) < length)
+        return false;
+    path[got] = '\0';
+    return std::strcmp(path + got - length, end) == 0;
+}
+
 } // namespace
 
 extern "C" int fsync(int fd)
 {
     if (sync_fails())
         return -1;
+    if (directory_sync_fails(fd)) {
+        errno = EIO;
+        return -1;
+    }
     using fsync_function = int (*)(int);
     static const auto real = reinterpret_cast<fsync_function>(dlsym(RTLD_NEXT, "fsync"));
     return real(fd);
