@@ -258,7 +258,7 @@ int console_commit_set(console& out, const console_set& set)
         set.report(set.context);
         // An ending signal waits until every file is under its name, or
         // every name is as it was.
-        platform_hold_ending_signals();
+        const platform_signal_hold hold = platform_hold_ending_signals();
         if (console_flush(out) &&
             platform_commit_temp_set(temp, set.paths, set.count, report_commit_failure, &out) == 0) {
             result = 0;
@@ -272,7 +272,7 @@ int console_commit_set(console& out, const console_set& set)
             }
         }
         platform_discard_temp_directory(temp);
-        platform_release_ending_signals();
+        platform_release_ending_signals(hold);
     }
     platform_discard_temp_directory(temp);
     return result;

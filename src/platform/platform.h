@@ -93,8 +93,10 @@ platform_process_identity platform_this_process();
 
 // The name of a temporary file in the first directory_length characters of
 // final_path (its directory part): ".vantrel-PID-START-NUMBER.tmp", all three
-// in decimal, NUMBER counting the temporary names the process has used. -1
-// with ENAMETOOLONG when it does not fit in platform_path_size.
+// in decimal, NUMBER telling apart the files the process writes at once (the
+// platform's record of the file, then every fourth number on while names
+// are taken). -1 with ENAMETOOLONG when it does not fit in
+// platform_path_size.
 int temp_path_beside(const char* final_path, std::size_t directory_length, const platform_process_identity& owner,
                      unsigned long long number, char (&path)[platform_path_size]);
 
@@ -215,8 +217,12 @@ void platform_discard_temp_directory(platform_temp_directory& directory);
 // pipe; Ctrl-C, Ctrl-Break and closing the Windows console) until
 // released: one that comes meanwhile acts then. For the renames that put a
 // run's files under their names, which go through together or not at all.
-void platform_hold_ending_signals();
-void platform_release_ending_signals();
+// The hold gives what release needs to put the signals back as they were.
+struct platform_signal_hold {
+    alignas(8) unsigned char saved[128] = {}; // POSIX: the signal mask before
+};
+platform_signal_hold platform_hold_ending_signals();
+void platform_release_ending_signals(const platform_signal_hold& hold);
 
 // The identity of an open file, or of the file a path names (a link itself,
 // not what it points to). -1 when there is none.

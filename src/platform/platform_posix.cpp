@@ -50,9 +50,6 @@ temp_directory_slot active_directory;
 
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// The signal mask platform_hold_ending_signals found, to be given back.
-sigset_t mask_before_hold;
-
 // The name of a member of a temporary directory: its number. Safe in a
 // signal handler: it calls nothing.
 void member_name(int member, char (&name)[12])
@@ -142,30 +139,25 @@ int platform_write_text(int fd, const char* text, std::size_t size)
 
 namespace {
 
-// The environment variables of the tests (see platform.h), read once.
-struct test_settings {
-    bool named_temps = false;
-    int log_fd = -1;
-};
-
-const test_settings& settings()
+// The environment variables of the tests (see platform.h), looked at where
+// they act rather than kept: a look costs less than the call it goes with.
+bool named_temps_asked()
 {
-    static const test_settings read = [] {
-        test_settings found;
-        const char* named = std::getenv("VANTREL_TEST_NAMED_TEMPORARY_FILES");
-        found.named_temps = named != nullptr && *named != '\0';
-        const char* log = std::getenv("VANTREL_TEST_FILE_CALL_LOG");
-        if (log != nullptr && *log != '\0')
-            found.log_fd = open_retrying(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        return found;
-    }();
-    return read;
+    const char* named = std::getenv("VANTREL_TEST_NAMED_TEMPORARY_FILES");
+    return named != nullptr && *named != '\0';
 }
 
-// One line "what path" in the tests' log of file calls, when there is one.
+// One line "what path" in the tests' log of file calls, when there is one:
+// the log opened for the line alone.
 void log_call(const char* what, const char* path)
 {
-    platform_log_file_call(settings().log_fd, what, path);
+    const char* log = std::getenv("VANTREL_TEST_FILE_CALL_LOG");
+    if (log == nullptr || *log == '\0')
+        return;
+    const int fd = open_retrying(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    platform_log_file_call(fd, what, path);
+    if (fd != -1)
+        close(fd);
 }
 
 
@@ -246,9 +238,6 @@ int link_unnamed(int fd, const char* path)
 #endif
 }
 
-// Temporary names used so far by this process, for the next one.
-unsigned long long temp_names_used = 0;
-
 // Creates the next free temporary name beside final_path for a new file:
 // by opening it exclusively (fd set) or, when link_from is not negative, by
 // linking that unnamed file there. Every name taken is passed over.
@@ -256,8 +245,11 @@ int take_temp_name(const char* final_path, std::size_t directory_length, temp_sl
                    int link_from)
 {
     static const platform_process_identity owner = platform_this_process();
-    for (;;) {
-        if (temp_path_beside(final_path, directory_length, owner, temp_names_used++, temp.path) != 0)
+    // Numbered by the slot, so that no two of this process's files being
+    // written at once meet, with no count kept: a name is free again once
+    // its file is committed or discarded.
+    for (unsigned long long number = temp.slot;; number += temp_slots) {
+        if (temp_path_beside(final_path, directory_length, owner, number, temp.path) != 0)
             return -1;
         std::memcpy(slot.path, temp.path, std::strlen(temp.path) + 1);
         slot.active = 1;
@@ -277,12 +269,12 @@ int take_temp_name(const char* final_path, std::size_t directory_length, temp_sl
 }
 
 // Whether unnamed files can be given names here: the process's descriptors
-// are reachable under /proc.
+// are reachable under /proc. Looked at for each file, one call, so that
+// nothing of it is kept.
 bool unnamed_files_usable()
 {
 #ifdef O_TMPFILE
-    static const bool usable = !settings().named_temps && access("/proc/self/fd", X_OK) == 0;
-    return usable;
+    return !named_temps_asked() && access("/proc/self/fd", X_OK) == 0;
 #else
     return false;
 #endif
@@ -702,18 +694,25 @@ void platform_unwatch_temp_directory()
     active_directory.active = 0;
 }
 
-void platform_hold_ending_signals()
+platform_signal_hold platform_hold_ending_signals()
 {
+    static_assert(sizeof(sigset_t) <= sizeof(platform_signal_hold::saved), "room for a signal mask");
     sigset_t ending;
     sigemptyset(&ending);
     for (int signal_number : ending_signals)
         sigaddset(&ending, signal_number);
-    sigprocmask(SIG_BLOCK, &ending, &mask_before_hold);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    platform_signal_hold hold;
+    std::memcpy(hold.saved, &before, sizeof before);
+    return hold;
 }
 
-void platform_release_ending_signals()
+void platform_release_ending_signals(const platform_signal_hold& hold)
 {
-    sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
+    sigset_t before;
+    std::memcpy(&before, hold.saved, sizeof before);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 int platform_file_mtime(int fd, std::int64_t& unix_seconds)

@@ -492,29 +492,19 @@ bool platform_is_device_name(const char* name)
 namespace {
 
 // The environment variables of the tests (see platform.h), read once.
-struct test_settings {
-    bool named_temps = true; // Windows has no unnamed files
-    int log_fd = -1;
-};
-
-const test_settings& settings()
-{
-    static const test_settings read = [] {
-        test_settings found;
-        wchar_t log[platform_path_size];
-        DWORD length = GetEnvironmentVariableW(L"VANTREL_TEST_FILE_CALL_LOG", log, platform_path_size);
-        if (length > 0 && length < platform_path_size)
-            found.log_fd = _wopen(log, _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                                  _S_IREAD | _S_IWRITE);
-        return found;
-    }();
-    return read;
-}
-
-// One line "what path" in the tests' log of file calls, when there is one.
+// One line "what path" in the tests' log of file calls, when there is one:
+// the variable looked at, and the log opened, for the line alone, so that
+// nothing of it is kept.
 void log_call(const char* what, const char* path)
 {
-    platform_log_file_call(settings().log_fd, what, path);
+    wchar_t log[platform_path_size];
+    DWORD length = GetEnvironmentVariableW(L"VANTREL_TEST_FILE_CALL_LOG", log, platform_path_size);
+    if (length == 0 || length >= platform_path_size)
+        return;
+    const int fd = _wopen(log, _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    platform_log_file_call(fd, what, path);
+    if (fd != -1)
+        _close(fd);
 }
 
 unsigned long long filetime_value(const FILETIME& time)
@@ -543,9 +533,6 @@ bool process_gone(const platform_process_identity& owner)
     return gone;
 }
 
-// Temporary names used so far by this process, for the next one.
-unsigned long long temp_names_used = 0;
-
 } // namespace
 
 platform_process_identity platform_this_process()
@@ -573,8 +560,11 @@ int platform_create_temp(const char* final_path, platform_temp_file& temp)
     temp.unnamed = false;
     temp.synced = false;
     // Every name taken, by a leftover or by another run, is passed over.
-    for (;;) {
-        if (temp_path_beside(final_path, directory_length, owner, temp_names_used++, temp.path) != 0)
+    // Numbered by the slot, so that no two of this process's files being
+    // written at once meet, with no count kept: a name is free again once
+    // its file is committed or discarded.
+    for (unsigned long long number = index;; number += temp_slots) {
+        if (temp_path_beside(final_path, directory_length, owner, number, temp.path) != 0)
             return -1;
         wide_path wide = widen(temp.path);
         if (!wide.ok)
@@ -1046,12 +1036,13 @@ void platform_unwatch_temp_directory()
     InterlockedExchange(&active_directory.active, 0);
 }
 
-void platform_hold_ending_signals()
+platform_signal_hold platform_hold_ending_signals()
 {
     InterlockedExchange(&ending_held, 1);
+    return {};
 }
 
-void platform_release_ending_signals()
+void platform_release_ending_signals(const platform_signal_hold&)
 {
     InterlockedExchange(&ending_held, 0);
 }

@@ -86,9 +86,9 @@ struct process_identity {
 process_identity identity_of(long long pid);
 process_identity this_process();
 
-// The name of the temporary file a process gives the number-th file it
-// writes under a temporary name (counting from 0): the first page image's,
-// for a library with no .NAM file. The one place the tests know it.
+// The name of a temporary file of a process, number telling apart its files
+// written at once: 0 for the first of them, as the first page image's, for
+// a library with no .NAM file. The one place the tests know it.
 inline std::string temporary_name(const process_identity& owner, unsigned long long number)
 {
     return ".vantrel-" + std::to_string(owner.pid) + "-" + std::to_string(owner.start) + "-" +
