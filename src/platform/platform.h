@@ -46,6 +46,14 @@ platform_start_state platform_start(int& argc, char**& argv);
 // when all of it went out, -1 with the system's reason in errno otherwise.
 int platform_write_text(int fd, const char* text, std::size_t size);
 
+// The identity of a process, as temporary names carry it: its number and
+// its start time in the system's units (0 when the system does not tell),
+// which tells a process from a later one given the same number.
+struct platform_process_identity {
+    unsigned long long pid = 0;
+    unsigned long long start = 0;
+};
+
 // A file being written beside its final name, to be put under that name
 // only once it is whole. On Linux it has no name at all while it is written
 // (O_TMPFILE), so that nothing of it is left whatever ends the process;
@@ -59,6 +67,10 @@ struct platform_temp_file {
     bool unnamed = false; // it has no name until it is committed
     bool synced = false;  // on the disk already: its commit needs no sync of its own
     char path[platform_path_size]; // its temporary name, when it has one
+    // The process its temporary name carries: this one's, found when a name
+    // is first needed when not given (pid 0), so that a run of many files
+    // finds it once and gives it to the next.
+    platform_process_identity owner;
 };
 
 // Creates a temporary file in the directory of final_path: exclusively, never
@@ -79,14 +91,6 @@ int platform_commit_temp(platform_temp_file& temp, const char* final_path);
 
 // Closes and removes the temporary file.
 void platform_discard_temp(platform_temp_file& temp);
-
-// The identity of a process, as temporary names carry it: its number and
-// its start time in the system's units (0 when the system does not tell),
-// which tells a process from a later one given the same number.
-struct platform_process_identity {
-    unsigned long long pid = 0;
-    unsigned long long start = 0;
-};
 
 // This process's identity.
 platform_process_identity platform_this_process();

@@ -244,12 +244,13 @@ int link_unnamed(int fd, const char* path)
 int take_temp_name(const char* final_path, std::size_t directory_length, temp_slot& slot, platform_temp_file& temp,
                    int link_from)
 {
-    static const platform_process_identity owner = platform_this_process();
+    if (temp.owner.pid == 0)
+        temp.owner = platform_this_process();
     // Numbered by the slot, so that no two of this process's files being
     // written at once meet, with no count kept: a name is free again once
     // its file is committed or discarded.
     for (unsigned long long number = temp.slot;; number += temp_slots) {
-        if (temp_path_beside(final_path, directory_length, owner, number, temp.path) != 0)
+        if (temp_path_beside(final_path, directory_length, temp.owner, number, temp.path) != 0)
             return -1;
         std::memcpy(slot.path, temp.path, std::strlen(temp.path) + 1);
         slot.active = 1;

@@ -547,7 +547,6 @@ platform_process_identity platform_this_process()
 
 int platform_create_temp(const char* final_path, platform_temp_file& temp)
 {
-    static const platform_process_identity owner = platform_this_process();
     const std::size_t directory_length = platform_directory_part(final_path);
     unsigned index = 0;
     while (index < temp_slots && active_temps[index].active)
@@ -563,8 +562,10 @@ int platform_create_temp(const char* final_path, platform_temp_file& temp)
     // Numbered by the slot, so that no two of this process's files being
     // written at once meet, with no count kept: a name is free again once
     // its file is committed or discarded.
+    if (temp.owner.pid == 0)
+        temp.owner = platform_this_process();
     for (unsigned long long number = index;; number += temp_slots) {
-        if (temp_path_beside(final_path, directory_length, owner, number, temp.path) != 0)
+        if (temp_path_beside(final_path, directory_length, temp.owner, number, temp.path) != 0)
             return -1;
         wide_path wide = widen(temp.path);
         if (!wide.ok)
