@@ -202,6 +202,22 @@ void console_report(console& out, const char* name, int error_number)
     console_note(out, name, std::strerror(error_number));
 }
 
+void console_report_unconfirmed(console& out, const char* name, int error_number)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "in place, but its write-back could not be confirmed: %s",
+                  std::strerror(error_number));
+    console_note(out, name, text);
+}
+
+void console_report_unconfirmed_files(console& out, const char* directory, int error_number)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "the files are in place, but their write-back could not be confirmed: %s",
+                  std::strerror(error_number));
+    console_note(out, directory, text);
+}
+
 void console_report_in(console& out, const char* directory, const char* name, int error_number)
 {
     console_note_in(out, directory, name, std::strerror(error_number));
@@ -300,4 +316,84 @@ void console_note_put_back(const char* path, void* context)
 void console_note_finished(const char* path, void* context)
 {
     console_note(*static_cast<console*>(context), path, "put in place, finishing a run that was stopped");
+}
+
+// ---- Files that go under their names together ----
+
+namespace {
+
+void report_commit_failure(const char* path, int error_number, void* context)
+{
+    console_report(*static_cast<console*>(context), path, error_number);
+}
+
+// Writes each file of the set as the next member of temp, each on the disk
+// before any rename, so that a write the device refuses is found while
+// every name holds what it held, and a power cut leaves the earlier files
+// or these. Gives -1 after saying what failed.
+int write_members(console& out, const console_set& set, platform_temp_directory& temp)
+{
+    for (int i = 0; i < set.count; ++i) {
+        const char* path = set.paths[i];
+        const int fd = platform_open_temp_member(temp);
+        if (fd == -1) {
+            console_report(out, path, errno);
+            return -1;
+        }
+        const int made = set.write(set.context, i, fd);
+        int error_number = made == -2 ? (errno != 0 ? errno : EIO) : 0;
+        if (made == 0 && platform_sync_file(fd, path) != 0)
+            error_number = errno;
+        if (platform_close_temp_member(temp, fd) != 0 && made == 0 && error_number == 0)
+            error_number = errno;
+        if (made == -1)
+            return -1;
+        if (error_number != 0) {
+            console_report(out, path, error_number);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int console_commit_set(console& out, const console_set& set)
+{
+    for (int i = 0; i < set.count; ++i)
+        if (platform_check_replaceable(set.paths[i]) != 0) {
+            console_report(out, set.paths[i], errno);
+            return -1;
+        }
+    platform_temp_directory temp;
+    if (platform_create_temp_directory(set.named, temp, console_note_put_back, &out, console_note_finished) != 0) {
+        console_report(out, set.named, errno);
+        return -1;
+    }
+    int result = -1;
+    if (write_members(out, set, temp) == 0) {
+        // The report goes out before the files are put under their names,
+        // so that standard output failing (a full disk, a closed pipe)
+        // leaves every name as it was.
+        set.report(set.context);
+        // An ending signal waits until every file is under its name, or
+        // every name is as it was.
+        const platform_signal_hold hold = platform_hold_ending_signals();
+        if (console_flush(out) &&
+            platform_commit_temp_set(temp, set.paths, set.count, report_commit_failure, &out) == 0) {
+            result = 0;
+            // Every file was synced before its rename: only the entries
+            // are left to put on the disk.
+            if (platform_sync_entries_of(set.paths[0]) != 0) {
+                const int error_number = errno;
+                for (int i = 0; i < set.count; ++i)
+                    console_report_unconfirmed(out, set.paths[i], error_number);
+                result = -2;
+            }
+        }
+        platform_discard_temp_directory(temp);
+        platform_release_ending_signals(hold);
+    }
+    platform_discard_temp_directory(temp);
+    return result;
 }

@@ -47,6 +47,15 @@ void console_report(console& out, const char* name, int error_number);
 // The same for a file inside a directory: "PROGRAM: DIR/NAME: reason".
 void console_report_in(console& out, const char* directory, const char* name, int error_number);
 
+// "PROGRAM: NAME: in place, but its write-back could not be confirmed:
+// reason": for a file put under its name whose directory (or file system)
+// then failed to sync, so that the run cannot tell it is on the disk.
+void console_report_unconfirmed(console& out, const char* name, int error_number);
+
+// The same for the files a run put in directory: "PROGRAM: DIR: the files
+// are in place, but their write-back could not be confirmed: reason".
+void console_report_unconfirmed_files(console& out, const char* directory, int error_number);
+
 // "PROGRAM: NAME: text" with NAME whole, for a failure or a note the system has no reason for.
 void console_note(console& out, const char* name, const char* text);
 void console_note_in(console& out, const char* directory, const char* name, const char* text);
@@ -103,3 +112,32 @@ int console_hold_directory(console& out, const char* target, const char* name, p
 // the console as context.
 void console_note_put_back(const char* path, void* context);
 void console_note_finished(const char* path, void* context);
+
+// ---- Files that go under their names together ----
+
+// A set of files of a run (vantrel-disk's images, vantrel-import's .NAM and
+// .DAT files), to go under their names together or not at all: paths[0 ..
+// count-1], each in the one directory; write(context, index, fd) writes
+// file index into the open descriptor fd, giving 0, -1 after saying why it
+// cannot be made, or -2 when fd refused the bytes (errno saying why);
+// report(context) says what the run made, once every file is written;
+// named is the file a failure to make the temporary directory is said of.
+struct console_set {
+    const char* const* paths = nullptr;
+    int count = 0;
+    int (*write)(void* context, int index, int fd) = nullptr;
+    void (*report)(void* context) = nullptr;
+    void* context = nullptr;
+    const char* named = nullptr;
+};
+
+// Puts the set under its names: each name checked replaceable first, a
+// temporary directory made beside the first (what runs killed there left
+// finished or put back, and said), each file written and synced into it,
+// the report said, and then, with the ending signals held off and once
+// standard output has taken the report, all renamed onto their names as one
+// set (platform_commit_temp_set) and the entries of their directory synced.
+// Gives 0; -1 after saying what failed, every name holding what it held
+// and nothing left; -2 after saying that the files are in place but their
+// write-back could not be confirmed. The caller holds the directory.
+int console_commit_set(console& out, const console_set& set);

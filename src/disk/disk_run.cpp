@@ -130,7 +130,9 @@ constexpr option_row options_table[] = {
 };
 constexpr const char* exit_status[] = {
     "Exit status: 0 when every image was written, 1 when something failed and",
-    "nothing was written, 2 for a usage error.",
+    "nothing was written, or when the images are said to be in place with their",
+    "write-back unconfirmed (under their names, not known to be on the disk), 2",
+    "for a usage error.",
 };
 static_assert(std::size(options_table) == option_count, "a row for each option");
 constexpr program_frame frame{usage, about, {}, options_table, exit_status};
@@ -324,55 +326,25 @@ private:
 // window for every image of the run.
 constexpr std::size_t window_blocks = 512;
 
-// Builds every image and writes it into the temporary directory, through
-// make(v, sink): 0, -1 after reporting that it cannot be made, -2 when the
-// sink refused bytes. Gives -1 after reporting a failure.
-template <class Make>
-int write_images(platform_temp_directory& temp, std::vector<disk_image>& images, Make& make, console& out)
-{
-    for (std::size_t v = 0; v < images.size(); ++v) {
-        const char* path = images[v].path.text;
-        int fd = platform_open_temp_member(temp);
-        if (fd == -1) {
-            console_report(out, path, errno);
-            return -1;
-        }
+// The images of a run as a set for console_commit_set: each made through
+// make(v, sink), which gives 0, -1 after reporting that it cannot be made,
+// or -2 when the sink refused bytes; the report said by report.
+template <class Make, class Report>
+struct image_set {
+    Make& make;
+    Report& report;
+
+    static int write(void* context, int index, int fd)
+    {
+        auto& set = *static_cast<image_set*>(context);
         descriptor_sink sink(fd);
-        const int made = make(v, sink);
-        int error_number = made == -2 && sink.error_number == 0 ? EIO : sink.error_number;
-        // Every image is on the disk before any rename, so that a power cut
-        // leaves the earlier one or this, and a write the device refuses is
-        // found while nothing has been renamed; the directory alone is
-        // synced once they are under their names.
-        if (made == 0 && platform_sync_file(fd, path) != 0)
-            error_number = errno;
-        if (platform_close_temp_member(temp, fd) != 0 && made == 0 && error_number == 0)
-            error_number = errno;
-        if (made == -1)
-            return -1;
-        if (made != 0 || error_number != 0) {
-            console_report(out, path, error_number);
-            return -1;
-        }
+        const int made = set.make(static_cast<std::size_t>(index), sink);
+        if (made == -2)
+            errno = sink.error_number != 0 ? sink.error_number : EIO;
+        return made;
     }
-    return 0;
-}
-
-void report_commit_failure(const char* path, int error_number, void* context)
-{
-    console_report(*static_cast<console*>(context), path, error_number);
-}
-
-// Renames every image onto its name as one set, keeping what stood under
-// each name until the last rename has gone through; on a failure, puts back
-// what stood under the names renamed onto before it, and gives -1.
-int commit_images(const platform_temp_directory& temp, const std::vector<disk_image>& images, console& out)
-{
-    std::vector<const char*> paths;
-    for (const disk_image& image : images)
-        paths.push_back(image.path.text);
-    return platform_commit_temp_set(temp, paths.data(), static_cast<int>(paths.size()), report_commit_failure, &out);
-}
+    static void say(void* context) { static_cast<image_set*>(context)->report(); }
+};
 
 // Says which numbered images past those of this run stand from an earlier
 // one: from the first this run did not write, up to the last in a row.
@@ -387,49 +359,23 @@ void note_stale_images(const char* run_image, std::size_t written, console& out)
         say_disk_stale_images(out, run_image, first, last);
 }
 
-// Puts the images of a run under their names: each made by make (as
-// write_images takes it) into a temporary directory beside them, the report
-// said by report, then all renamed onto their names together with the
-// ending signals held; on any failure nothing is left. Gives the exit status.
+// Puts the images of a run under their names as one set (console_commit_set),
+// each made by make (as image_set takes it), the report said by report; on
+// any failure before the renames nothing is left. Gives the exit status.
 template <class Make, class Report>
 int put_images_unlocked(std::vector<disk_image>& images, const char* run_image, Make& make, Report& report,
                         console& out)
 {
-    for (const disk_image& named : images) {
-        if (platform_check_replaceable(named.path.text) != 0) {
-            console_report(out, named.path.text, errno);
-            return 1;
-        }
-    }
-
-    platform_temp_directory temp;
-    if (platform_create_temp_directory(images[0].path.text, temp, console_note_put_back, &out,
-                                       console_note_finished) != 0) {
-        console_report(out, images[0].path.text, errno);
-        return 1;
-    }
-    // The report goes out before the images are put under their names, so
-    // that standard output failing (a full disk, a closed pipe) leaves no
-    // image either.
-    int status = 1;
-    if (write_images(temp, images, make, out) == 0) {
-        report();
-        // An ending signal waits until every image is under its name, or
-        // every name is as it was.
-        platform_hold_ending_signals();
-        if (console_flush(out) && commit_images(temp, images, out) == 0)
-            status = 0;
-        if (status == 0 && platform_sync_entries_of(images[0].path.text) != 0) {
-            console_report(out, images[0].path.text, errno);
-            status = 1;
-        }
-        platform_discard_temp_directory(temp);
-        platform_release_ending_signals();
-    }
-    platform_discard_temp_directory(temp);
-    if (status == 0)
+    std::vector<const char*> paths;
+    for (const disk_image& image : images)
+        paths.push_back(image.path.text);
+    image_set<Make, Report> set{make, report};
+    const int committed = console_commit_set(
+        out, {paths.data(), static_cast<int>(paths.size()), image_set<Make, Report>::write, image_set<Make, Report>::say,
+              &set, paths[0]});
+    if (committed != -1)
         note_stale_images(run_image, images.size(), out);
-    return status;
+    return committed == 0 ? 0 : 1;
 }
 
 // The same, one run at a time in the images' directory, so that a set is

@@ -11,6 +11,17 @@
 
 namespace {
 
+// The exit status of a disk written back, given what its writing gave
+// (errno saying why it failed), the failure said.
+int put_disk_back(int written, const char* disk, console& out)
+{
+    if (written == platform_in_place_unconfirmed)
+        console_report_unconfirmed(out, disk, errno);
+    else if (written != 0)
+        console_report(out, disk, errno);
+    return written == 0 ? 0 : 1;
+}
+
 // Replacing one name of a disk that has several would leave the others
 // with the disk as it was: such a disk is refused, and said so.
 bool has_several_names(const platform_file_status& status, const char* disk, console& out)
@@ -69,11 +80,7 @@ int add_to_block_file(const char* disk, const char* target, int fd, const platfo
         return abandon(0);
     const std::vector<platform_file_piece> pieces = blocks.changed();
     // fd is closed by the rewrite.
-    if (platform_finish_rewrite(rewrite, target, pieces.data(), pieces.size()) != 0) {
-        console_report(out, disk, errno);
-        return 1;
-    }
-    return 0;
+    return put_disk_back(platform_finish_rewrite(rewrite, target, pieces.data(), pieces.size()), disk, out);
 }
 
 } // namespace
@@ -121,10 +128,6 @@ int add_to_disk_file(const char* disk, const char* target, bool replace, const d
         return 1;
     if (added == disk_add_result::nothing_to_add)
         return 0;
-    if (platform_write_file_keeping(target, file.data(), file.size(), image.status) != 0) {
-        console_report(out, disk, errno);
-        return 1;
-    }
-    return 0;
+    return put_disk_back(platform_write_file_keeping(target, file.data(), file.size(), image.status), disk, out);
 }
 

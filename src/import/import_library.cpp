@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -45,79 +46,38 @@ void look_for_library_file(void* context, const char* name)
         std::snprintf(search.found, sizeof search.found, "%s", name);
 }
 
-// Writes bytes as the next member of temp, bound for path.
-int write_member(platform_temp_directory& temp, const char* path, const std::vector<unsigned char>& bytes,
-                 console& out)
-{
-    const int fd = platform_open_temp_member(temp);
-    if (fd == -1) {
-        console_report(out, path, errno);
-        return -1;
+// The library's two files as a set for console_commit_set: the .NAM file,
+// then the .DAT file.
+struct library_set {
+    const import_state& state;
+    const library_paths& paths;
+
+    static int write(void* context, int index, int fd)
+    {
+        const auto& set = *static_cast<const library_set*>(context);
+        const std::vector<unsigned char>& bytes = index == 0 ? set.state.nam : set.state.dat;
+        return platform_write_all(fd, bytes.empty() ? static_cast<const void*>("") : bytes.data(), bytes.size()) == 0
+                   ? 0
+                   : -2;
     }
-    int error_number = 0;
-    if (platform_write_all(fd, bytes.empty() ? static_cast<const void*>("") : bytes.data(), bytes.size()) != 0)
-        error_number = errno;
-    // Each file is on the disk before any rename, so that a write the
-    // device refuses is found while both names hold what they held, and a
-    // power cut leaves the earlier files or these.
-    if (error_number == 0 && platform_sync_file(fd, path) != 0)
-        error_number = errno;
-    if (platform_close_temp_member(temp, fd) != 0 && error_number == 0)
-        error_number = errno;
-    if (error_number != 0) {
-        console_report(out, path, error_number);
-        return -1;
+
+    // Says what the library written holds.
+    static void say(void* context)
+    {
+        const auto& set = *static_cast<const library_set*>(context);
+        say_import_written(*set.state.out, set.paths.dat, set.paths.nam, set.state.graphics, set.state.added);
+        if (set.state.graphics > graphics_in_sequence)
+            say_import_past_sequence(*set.state.out, set.paths.dat, set.state.graphics);
     }
-    return 0;
-}
+};
 
-void report_commit_failure(const char* path, int error_number, void* context)
-{
-    console_report(*static_cast<console*>(context), path, error_number);
-}
-
-// Says what the library written holds.
-void say_written(const import_state& state, const library_paths& paths)
-{
-    say_import_written(*state.out, paths.dat, paths.nam, state.graphics, state.added);
-    if (state.graphics > graphics_in_sequence)
-        say_import_past_sequence(*state.out, paths.dat, state.graphics);
-}
-
-// Writes both files of the library into a temporary directory beside them
-// and, once both are whole and standard output has taken the report,
-// renames them onto their names as one set with the ending signals held
-// off, so that whatever ends the run both are new or both as they were.
+// Writes both files of the library as one set (console_commit_set), so
+// that whatever ends the run both are new or both as they were.
 int write_library_files(const import_state& state, const library_paths& paths)
 {
-    console& out = *state.out;
-    for (const char* path : {paths.nam, paths.dat}) {
-        if (platform_check_replaceable(path) != 0) {
-            console_report(out, path, errno);
-            return -1;
-        }
-    }
-    platform_temp_directory temp;
-    if (platform_create_temp_directory(paths.dat, temp, console_note_put_back, &out, console_note_finished) != 0) {
-        console_report(out, paths.dat, errno);
-        return -1;
-    }
-    int status = -1;
-    if (write_member(temp, paths.nam, state.nam, out) == 0 && write_member(temp, paths.dat, state.dat, out) == 0) {
-        say_written(state, paths);
-        platform_hold_ending_signals();
-        const char* const names[] = {paths.nam, paths.dat};
-        if (console_flush(out) && platform_commit_temp_set(temp, names, 2, report_commit_failure, &out) == 0)
-            status = 0;
-        if (status == 0 && platform_sync_directory_of(paths.dat) != 0) {
-            console_report(out, paths.dat, errno);
-            status = -1;
-        }
-        platform_discard_temp_directory(temp);
-        platform_release_ending_signals();
-    }
-    platform_discard_temp_directory(temp);
-    return status;
+    library_set set{state, paths};
+    const char* const names[] = {paths.nam, paths.dat};
+    return console_commit_set(*state.out, {names, 2, library_set::write, library_set::say, &set, paths.dat}) == 0 ? 0 : -1;
 }
 
 // Says why a file of the existing library at path could not be read: it

@@ -62,7 +62,9 @@ constexpr option_row options_table[] = {
 };
 constexpr const char* exit_status[] = {
     "Exit status: 0 when every FILE was imported, 1 when any failed (the others are",
-    "still imported), 2 for a usage error. An input file is never replaced.",
+    "still imported), 2 for a usage error. An input file is never replaced. Files",
+    "said to be in place with their write-back unconfirmed are under their names,",
+    "but cannot be told to be on the disk.",
 };
 static_assert(std::size(options_table) == option_count, "a row for each option");
 constexpr program_frame frame{usage, about, inputs, options_table, exit_status};

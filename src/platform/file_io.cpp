@@ -101,6 +101,17 @@ static int directory_of(const char* path, char (&directory)[platform_path_size])
     return 0;
 }
 
+int lock_directory_path(const char* path, char (&directory)[platform_path_size])
+{
+    if (directory_of(path, directory) != 0)
+        return -1;
+    std::size_t length = std::strlen(directory);
+    while (length > 1 && platform_is_directory_separator(directory[length - 1]) &&
+           !(length == 3 && directory[1] == ':'))
+        directory[--length] = '\0';
+    return 0;
+}
+
 int platform_sync_directory_of(const char* path)
 {
     char directory[platform_path_size];
@@ -112,7 +123,9 @@ int platform_sync_directory_of(const char* path)
 // Puts the temporary file, written when written is true, under path: synced
 // first, so that path holds its earlier file or this one whole, then the
 // entries of its directory (the file itself is on the disk already). On a
-// failure the temporary file is removed and path stays as it was.
+// failure the temporary file is removed and path stays as it was: -1; once
+// the file is under its name, a failure to sync the entries gives
+// platform_in_place_unconfirmed.
 static int put_in_place(platform_temp_file& temp, const char* path, bool written)
 {
     if (!written || platform_sync_file(temp.fd, path) != 0) {
@@ -124,7 +137,7 @@ static int put_in_place(platform_temp_file& temp, const char* path, bool written
     temp.synced = true;
     if (platform_commit_temp(temp, path) != 0)
         return -1;
-    return platform_sync_entries_of(path);
+    return platform_sync_entries_of(path) == 0 ? 0 : platform_in_place_unconfirmed;
 }
 
 // Writes a whole file under path through a temporary file, given kept's
@@ -663,8 +676,16 @@ int platform_create_temp_directory(const char* beside, platform_temp_directory& 
         }
         bool ours = false;
         directory.directory = platform_open_directory_at(directory.parent, directory.name, false);
-        if (directory.directory != -1 &&
-            (platform_entry_at(directory.directory, nullptr, nullptr, &ours) != platform_entry::directory || !ours)) {
+        if (directory.directory == -1) {
+            // Made, empty, and not to be left: what could not be opened
+            // (too few descriptors, a device that cannot read it) is
+            // removed by its name, which removes no directory with anything
+            // in it.
+            error_number = errno;
+            platform_remove_directory_at(directory.parent, directory.name);
+            break;
+        }
+        if (platform_entry_at(directory.directory, nullptr, nullptr, &ours) != platform_entry::directory || !ours) {
             platform_close_directory(directory.directory);
             directory.directory = -1;
             errno = EEXIST;

@@ -46,6 +46,14 @@ platform_start_state platform_start(int& argc, char**& argv);
 // when all of it went out, -1 with the system's reason in errno otherwise.
 int platform_write_text(int fd, const char* text, std::size_t size);
 
+// The identity of a process, as temporary names carry it: its number and
+// its start time in the system's units (0 when the system does not tell),
+// which tells a process from a later one given the same number.
+struct platform_process_identity {
+    unsigned long long pid = 0;
+    unsigned long long start = 0;
+};
+
 // A file being written beside its final name, to be put under that name
 // only once it is whole. On Linux it has no name at all while it is written
 // (O_TMPFILE), so that nothing of it is left whatever ends the process;
@@ -59,6 +67,10 @@ struct platform_temp_file {
     bool unnamed = false; // it has no name until it is committed
     bool synced = false;  // on the disk already: its commit needs no sync of its own
     char path[platform_path_size]; // its temporary name, when it has one
+    // The process its temporary name carries: this one's, found when a name
+    // is first needed when not given (pid 0), so that a run of many files
+    // finds it once and gives it to the next.
+    platform_process_identity owner;
 };
 
 // Creates a temporary file in the directory of final_path: exclusively, never
@@ -80,21 +92,15 @@ int platform_commit_temp(platform_temp_file& temp, const char* final_path);
 // Closes and removes the temporary file.
 void platform_discard_temp(platform_temp_file& temp);
 
-// The identity of a process, as temporary names carry it: its number and
-// its start time in the system's units (0 when the system does not tell),
-// which tells a process from a later one given the same number.
-struct platform_process_identity {
-    unsigned long long pid = 0;
-    unsigned long long start = 0;
-};
-
 // This process's identity.
 platform_process_identity platform_this_process();
 
 // The name of a temporary file in the first directory_length characters of
 // final_path (its directory part): ".vantrel-PID-START-NUMBER.tmp", all three
-// in decimal, NUMBER counting the temporary names the process has used. -1
-// with ENAMETOOLONG when it does not fit in platform_path_size.
+// in decimal, NUMBER telling apart the files the process writes at once (the
+// platform's record of the file, then every fourth number on while names
+// are taken). -1 with ENAMETOOLONG when it does not fit in
+// platform_path_size.
 int temp_path_beside(const char* final_path, std::size_t directory_length, const platform_process_identity& owner,
                      unsigned long long number, char (&path)[platform_path_size]);
 
@@ -130,11 +136,17 @@ int platform_sync_directory_of(const char* path);
 // (nothing there, another kind of file, other bytes, or it cannot be read).
 int platform_holds_bytes(const char* path, const void* data, std::size_t size);
 
+// What the writers of a whole file below give, with the reason in errno,
+// when the file is under its name but the entries of its directory could
+// not be synced after: it is in place, and cannot be told to be on the disk.
+constexpr int platform_in_place_unconfirmed = -2;
+
 // Writes a whole file under path through a temporary file: on failure
-// nothing is left and whatever stood at path stays as it was. The file is
-// synced before it is put under its name, so that an error writing it back
-// is found while the earlier file still stands, and its directory after;
-// leftovers of processes gone are removed from that directory first.
+// nothing is left and whatever stood at path stays as it was (-1). The file
+// is synced before it is put under its name, so that an error writing it
+// back is found while the earlier file still stands, and its directory
+// after (platform_in_place_unconfirmed when that fails); leftovers of
+// processes gone are removed from that directory first.
 int platform_write_file_whole(const char* path, const void* data, std::size_t size);
 
 // The same for one of a run's many files, whose caller has removed the
@@ -209,8 +221,12 @@ void platform_discard_temp_directory(platform_temp_directory& directory);
 // pipe; Ctrl-C, Ctrl-Break and closing the Windows console) until
 // released: one that comes meanwhile acts then. For the renames that put a
 // run's files under their names, which go through together or not at all.
-void platform_hold_ending_signals();
-void platform_release_ending_signals();
+// The hold gives what release needs to put the signals back as they were.
+struct platform_signal_hold {
+    alignas(8) unsigned char saved[128] = {}; // POSIX: the signal mask before
+};
+platform_signal_hold platform_hold_ending_signals();
+void platform_release_ending_signals(const platform_signal_hold& hold);
 
 // The identity of an open file, or of the file a path names (a link itself,
 // not what it points to). -1 when there is none.
@@ -318,25 +334,26 @@ int platform_write_all(int fd, const void* buffer, std::size_t size);
 
 // A run's hold on the directory it writes into, so that two runs never both
 // read a target there and write it back, one of them lost. The lock is the
-// platform's advisory one (flock, LockFileEx) on ".vantrel.lock" in that
-// directory, a name with lower-case letters that no output can take; it
-// holds the number of the process that has it, and it is removed when the
-// hold ends. Where the lock file cannot be made because the directory
-// cannot be written, the run goes on without it: nothing can be written
-// there either, so no update can be lost.
+// directory's own, so that no name is made in it and nothing there is
+// touched, whatever stands under any name: on POSIX the advisory lock
+// (flock) on a descriptor of the directory; on Windows a mutex named by the
+// directory's volume and file number. The system lets go of either when
+// the process ends, however it ends.
 struct platform_directory_lock {
-    int fd = -1;
-    char path[platform_path_size];
+    int fd = -1;             // POSIX: the directory, held open and locked
+    void* handle = nullptr;  // Windows: the mutex held
+    char path[platform_path_size]; // the directory, as a message names it
 };
 
 // Takes the hold on the directory of path. When another process has it,
 // waiting(pid, context) is called once with that process's number (0 when
-// it cannot be told) and the call waits until it is free. -1 with errno
-// when the lock file cannot be opened or locked.
+// it cannot be told) and the call waits until it is free. A directory that
+// is not there is no failure: nothing can be written in it. -1 with errno
+// when the directory cannot be opened or locked, lock.path naming it.
 int platform_lock_directory_of(const char* path, platform_directory_lock& lock,
                                void (*waiting)(unsigned long long pid, void* context), void* context);
 
-// Ends the hold: the lock file is removed and then let go.
+// Ends the hold.
 void platform_unlock_directory(platform_directory_lock& lock);
 
 // The file path names once symbolic links at its last component are
@@ -384,7 +401,8 @@ struct platform_file_piece {
 // under path, synced before and the entries of its
 // directory after, so that only what changes passes through the process. A
 // failure of either step is given by platform_finish_rewrite, with nothing
-// left and path as it was; platform_abandon_rewrite instead stops the copy
+// left and path as it was (-1; platform_in_place_unconfirmed when only the
+// sync of the entries after failed, as platform_write_file_whole gives); platform_abandon_rewrite instead stops the copy
 // and removes the new file, from left open. from is read by the copy until
 // one of the two.
 struct platform_rewrite {

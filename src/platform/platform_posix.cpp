@@ -22,6 +22,7 @@
 #include <linux/fs.h>
 #endif
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -49,9 +50,6 @@ temp_directory_slot active_directory;
 
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// The signal mask platform_hold_ending_signals found, to be given back.
-sigset_t mask_before_hold;
-
 // The name of a member of a temporary directory: its number. Safe in a
 // signal handler: it calls nothing.
 void member_name(int member, char (&name)[12])
@@ -68,13 +66,8 @@ void member_name(int member, char (&name)[12])
     name[length] = '\0';
 }
 
-// Removes the lock file of the directory lock held, if any (defined with
-// platform_lock_directory_of). Safe in a signal handler.
-void remove_held_lock();
-
 void remove_temps_and_end(int signal_number)
 {
-    remove_held_lock();
     for (auto& slot : active_temps)
         if (slot.active)
             unlink(slot.path);
@@ -146,30 +139,25 @@ int platform_write_text(int fd, const char* text, std::size_t size)
 
 namespace {
 
-// The environment variables of the tests (see platform.h), read once.
-struct test_settings {
-    bool named_temps = false;
-    int log_fd = -1;
-};
-
-const test_settings& settings()
+// The environment variables of the tests (see platform.h), looked at where
+// they act rather than kept: a look costs less than the call it goes with.
+bool named_temps_asked()
 {
-    static const test_settings read = [] {
-        test_settings found;
-        const char* named = std::getenv("VANTREL_TEST_NAMED_TEMPORARY_FILES");
-        found.named_temps = named != nullptr && *named != '\0';
-        const char* log = std::getenv("VANTREL_TEST_FILE_CALL_LOG");
-        if (log != nullptr && *log != '\0')
-            found.log_fd = open_retrying(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        return found;
-    }();
-    return read;
+    const char* named = std::getenv("VANTREL_TEST_NAMED_TEMPORARY_FILES");
+    return named != nullptr && *named != '\0';
 }
 
-// One line "what path" in the tests' log of file calls, when there is one.
+// One line "what path" in the tests' log of file calls, when there is one:
+// the log opened for the line alone.
 void log_call(const char* what, const char* path)
 {
-    platform_log_file_call(settings().log_fd, what, path);
+    const char* log = std::getenv("VANTREL_TEST_FILE_CALL_LOG");
+    if (log == nullptr || *log == '\0')
+        return;
+    const int fd = open_retrying(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    platform_log_file_call(fd, what, path);
+    if (fd != -1)
+        close(fd);
 }
 
 
@@ -250,18 +238,19 @@ int link_unnamed(int fd, const char* path)
 #endif
 }
 
-// Temporary names used so far by this process, for the next one.
-unsigned long long temp_names_used = 0;
-
 // Creates the next free temporary name beside final_path for a new file:
 // by opening it exclusively (fd set) or, when link_from is not negative, by
 // linking that unnamed file there. Every name taken is passed over.
 int take_temp_name(const char* final_path, std::size_t directory_length, temp_slot& slot, platform_temp_file& temp,
                    int link_from)
 {
-    static const platform_process_identity owner = platform_this_process();
-    for (;;) {
-        if (temp_path_beside(final_path, directory_length, owner, temp_names_used++, temp.path) != 0)
+    if (temp.owner.pid == 0)
+        temp.owner = platform_this_process();
+    // Numbered by the slot, so that no two of this process's files being
+    // written at once meet, with no count kept: a name is free again once
+    // its file is committed or discarded.
+    for (unsigned long long number = temp.slot;; number += temp_slots) {
+        if (temp_path_beside(final_path, directory_length, temp.owner, number, temp.path) != 0)
             return -1;
         std::memcpy(slot.path, temp.path, std::strlen(temp.path) + 1);
         slot.active = 1;
@@ -281,12 +270,12 @@ int take_temp_name(const char* final_path, std::size_t directory_length, temp_sl
 }
 
 // Whether unnamed files can be given names here: the process's descriptors
-// are reachable under /proc.
+// are reachable under /proc. Looked at for each file, one call, so that
+// nothing of it is kept.
 bool unnamed_files_usable()
 {
 #ifdef O_TMPFILE
-    static const bool usable = !settings().named_temps && access("/proc/self/fd", X_OK) == 0;
-    return usable;
+    return !named_temps_asked() && access("/proc/self/fd", X_OK) == 0;
 #else
     return false;
 #endif
@@ -706,18 +695,25 @@ void platform_unwatch_temp_directory()
     active_directory.active = 0;
 }
 
-void platform_hold_ending_signals()
+platform_signal_hold platform_hold_ending_signals()
 {
+    static_assert(sizeof(sigset_t) <= sizeof(platform_signal_hold::saved), "room for a signal mask");
     sigset_t ending;
     sigemptyset(&ending);
     for (int signal_number : ending_signals)
         sigaddset(&ending, signal_number);
-    sigprocmask(SIG_BLOCK, &ending, &mask_before_hold);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    platform_signal_hold hold;
+    std::memcpy(hold.saved, &before, sizeof before);
+    return hold;
 }
 
-void platform_release_ending_signals()
+void platform_release_ending_signals(const platform_signal_hold& hold)
 {
-    sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
+    sigset_t before;
+    std::memcpy(&before, hold.saved, sizeof before);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 int platform_file_mtime(int fd, std::int64_t& unix_seconds)
@@ -1117,51 +1113,6 @@ bool platform_is_device_name(const char*)
 
 namespace {
 
-constexpr char lock_name[] = ".vantrel.lock";
-
-// The lock held, for the signal handler to remove its file: a program-wide
-// record for the same reason as the temporary files'.
-struct held_lock_slot {
-    volatile std::sig_atomic_t fd = -1;
-    char path[platform_path_size];
-};
-held_lock_slot held_lock;
-
-// The file of the lock at fd removed, when path still names it.
-void remove_lock_file(int fd, const char* path)
-{
-    struct stat opened;
-    struct stat now;
-    if (fstat(fd, &opened) == 0 && lstat(path, &now) == 0 && now.st_dev == opened.st_dev &&
-        now.st_ino == opened.st_ino)
-        unlink(path);
-}
-
-void remove_held_lock()
-{
-    if (held_lock.fd != -1)
-        remove_lock_file(held_lock.fd, held_lock.path);
-}
-
-int lock_path_of(const char* path, char (&lock_path)[platform_path_size])
-{
-    const std::size_t directory_length = platform_directory_part(path);
-    if (directory_length + sizeof lock_name > sizeof lock_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(lock_path, path, directory_length);
-    std::memcpy(lock_path + directory_length, lock_name, sizeof lock_name);
-    return 0;
-}
-
-// Whether an error opening a file in a directory says that nothing can be
-// made there.
-bool directory_unwritable(int error_number)
-{
-    return error_number == EACCES || error_number == EROFS || error_number == EPERM;
-}
-
 int flock_retrying(int fd, int operation)
 {
     int result;
@@ -1171,15 +1122,57 @@ int flock_retrying(int fd, int operation)
     return result;
 }
 
-// The process number a lock file holds, 0 when it holds none.
+// The number of the process that holds the lock on the directory open at
+// fd, from the system's list of the locks held (Linux's /proc/locks, a line
+// "N: FLOCK ADVISORY WRITE PID MAJOR:MINOR:INODE 0 EOF" each); 0 when it
+// cannot be told.
 unsigned long long lock_holder(int fd)
 {
-    char text[24];
-    const ssize_t got = pread(fd, text, sizeof text - 1, 0);
+#ifdef __linux__
+    struct stat held;
+    if (fstat(fd, &held) != 0)
+        return 0;
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, " %02x:%02x:%llu ", major(held.st_dev), minor(held.st_dev),
+                  static_cast<unsigned long long>(held.st_ino));
+    const int locks = open_retrying("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (locks == -1)
+        return 0;
     unsigned long long pid = 0;
-    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
-        pid = pid * 10 + static_cast<unsigned>(text[i] - '0');
+    char text[4096 + 1];
+    std::size_t kept = 0; // of a line not yet ended
+    for (;;) {
+        const long got = platform_read_all(locks, text + kept, sizeof text - 1 - kept);
+        if (got <= 0)
+            break;
+        const std::size_t filled = kept + static_cast<std::size_t>(got);
+        text[filled] = '\0';
+        char* line = text;
+        for (char* end; pid == 0 && (end = std::strchr(line, '\n')) != nullptr; line = end + 1) {
+            *end = '\0';
+            // A lock waited for is listed after the one held, marked "->".
+            const char* at = std::strstr(line, wanted);
+            if (at == nullptr || std::strstr(line, "FLOCK") == nullptr || std::strstr(line, "->") != nullptr)
+                continue;
+            const char* digits = at;
+            while (digits > line && digits[-1] >= '0' && digits[-1] <= '9')
+                --digits;
+            for (; digits < at; ++digits)
+                pid = pid * 10 + static_cast<unsigned>(*digits - '0');
+        }
+        if (pid != 0)
+            break;
+        kept = filled - static_cast<std::size_t>(line - text);
+        if (kept == sizeof text - 1)
+            kept = 0; // a line longer than any the system writes
+        std::memmove(text, line, kept);
+    }
+    close(locks);
     return pid;
+#else
+    static_cast<void>(fd);
+    return 0;
+#endif
 }
 
 int close_keeping_errno(int fd)
@@ -1196,64 +1189,32 @@ int platform_lock_directory_of(const char* path, platform_directory_lock& lock,
                                void (*waiting)(unsigned long long pid, void* context), void* context)
 {
     lock.fd = -1;
-    if (lock_path_of(path, lock.path) != 0)
+    if (lock_directory_path(path, lock.path) != 0)
         return -1;
-    bool told = false;
-    for (;;) {
-        bool writable = true;
-        int fd = open_retrying(lock.path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd == -1 && (errno == ENOENT || errno == ENOTDIR))
-            return 0; // no such directory
-        if (fd == -1 && directory_unwritable(errno)) {
-            writable = false;
-            fd = open_retrying(lock.path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd == -1 && (errno == ENOENT || directory_unwritable(errno)))
-                return 0;
-        }
-        if (fd == -1)
-            return -1;
-        struct stat opened;
-        if (fstat(fd, &opened) != 0)
+    // The lock is the directory's own: taken on a descriptor of it, so that
+    // no name is made, opened or removed in it and nothing of the user's
+    // there can be touched, and let go by the system whatever ends the run.
+    const int fd = open_retrying(lock.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1 && (errno == ENOENT || errno == ENOTDIR))
+        return 0; // no such directory: nothing can be written there
+    if (fd == -1)
+        return -1;
+    if (flock_retrying(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
             return close_keeping_errno(fd);
-        if (!S_ISREG(opened.st_mode)) {
-            errno = EINVAL;
+        if (waiting != nullptr)
+            waiting(lock_holder(fd), context);
+        if (flock_retrying(fd, LOCK_EX) != 0)
             return close_keeping_errno(fd);
-        }
-        if (flock_retrying(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK)
-                return close_keeping_errno(fd);
-            if (!told && waiting != nullptr)
-                waiting(lock_holder(fd), context);
-            told = true;
-            if (flock_retrying(fd, LOCK_EX) != 0)
-                return close_keeping_errno(fd);
-        }
-        // The run that had it removes the file as it lets go: a hold on a
-        // file that is no longer under the name holds nothing.
-        struct stat now;
-        if (lstat(lock.path, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) {
-            if (writable) {
-                char text[24];
-                const int length = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
-                if (ftruncate(fd, 0) != 0 || pwrite(fd, text, static_cast<std::size_t>(length), 0) != length) {
-                    // The number only names this run to another that waits.
-                }
-            }
-            lock.fd = fd;
-            std::memcpy(held_lock.path, lock.path, sizeof held_lock.path);
-            held_lock.fd = fd;
-            return 0;
-        }
-        close(fd);
     }
+    lock.fd = fd;
+    return 0;
 }
 
 void platform_unlock_directory(platform_directory_lock& lock)
 {
     if (lock.fd == -1)
         return;
-    held_lock.fd = -1;
-    remove_lock_file(lock.fd, lock.path);
     close(lock.fd);
     lock.fd = -1;
 }

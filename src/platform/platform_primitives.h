@@ -4,6 +4,8 @@
 // function that can fail returns -1 with errno set.
 #pragma once
 
+#include "platform/platform.h"
+
 // Appends the line "what path" to the tests' log of file calls at fd; does
 // nothing when fd is -1 (no log asked for).
 void platform_log_file_call(int fd, const char* what, const char* path);
@@ -72,3 +74,9 @@ bool platform_links_unavailable(int error_number);
 int platform_watch_temp_directory(int parent, const char* name, int directory);
 void platform_watch_members(int members, int open_fd);
 void platform_unwatch_temp_directory();
+
+// The directory that holds path, as the lock of platform_lock_directory_of
+// is taken on it and a message names it: its directory part without the
+// separator that ends it ("/" for the root), "." when path has none. -1
+// with ENAMETOOLONG when it does not fit.
+int lock_directory_path(const char* path, char (&directory)[platform_path_size]);

@@ -497,29 +497,19 @@ bool platform_is_device_name(const char* name)
 namespace {
 
 // The environment variables of the tests (see platform.h), read once.
-struct test_settings {
-    bool named_temps = true; // Windows has no unnamed files
-    int log_fd = -1;
-};
-
-const test_settings& settings()
-{
-    static const test_settings read = [] {
-        test_settings found;
-        wchar_t log[platform_path_size];
-        DWORD length = GetEnvironmentVariableW(L"VANTREL_TEST_FILE_CALL_LOG", log, platform_path_size);
-        if (length > 0 && length < platform_path_size)
-            found.log_fd = _wopen(log, _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                                  _S_IREAD | _S_IWRITE);
-        return found;
-    }();
-    return read;
-}
-
-// One line "what path" in the tests' log of file calls, when there is one.
+// One line "what path" in the tests' log of file calls, when there is one:
+// the variable looked at, and the log opened, for the line alone, so that
+// nothing of it is kept.
 void log_call(const char* what, const char* path)
 {
-    platform_log_file_call(settings().log_fd, what, path);
+    wchar_t log[platform_path_size];
+    DWORD length = GetEnvironmentVariableW(L"VANTREL_TEST_FILE_CALL_LOG", log, platform_path_size);
+    if (length == 0 || length >= platform_path_size)
+        return;
+    const int fd = _wopen(log, _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    platform_log_file_call(fd, what, path);
+    if (fd != -1)
+        _close(fd);
 }
 
 unsigned long long filetime_value(const FILETIME& time)
@@ -548,9 +538,6 @@ bool process_gone(const platform_process_identity& owner)
     return gone;
 }
 
-// Temporary names used so far by this process, for the next one.
-unsigned long long temp_names_used = 0;
-
 } // namespace
 
 platform_process_identity platform_this_process()
@@ -565,7 +552,6 @@ platform_process_identity platform_this_process()
 
 int platform_create_temp(const char* final_path, platform_temp_file& temp)
 {
-    static const platform_process_identity owner = platform_this_process();
     const std::size_t directory_length = platform_directory_part(final_path);
     unsigned index = 0;
     while (index < temp_slots && active_temps[index].active)
@@ -578,8 +564,13 @@ int platform_create_temp(const char* final_path, platform_temp_file& temp)
     temp.unnamed = false;
     temp.synced = false;
     // Every name taken, by a leftover or by another run, is passed over.
-    for (;;) {
-        if (temp_path_beside(final_path, directory_length, owner, temp_names_used++, temp.path) != 0)
+    // Numbered by the slot, so that no two of this process's files being
+    // written at once meet, with no count kept: a name is free again once
+    // its file is committed or discarded.
+    if (temp.owner.pid == 0)
+        temp.owner = platform_this_process();
+    for (unsigned long long number = index;; number += temp_slots) {
+        if (temp_path_beside(final_path, directory_length, temp.owner, number, temp.path) != 0)
             return -1;
         wide_path wide = widen(temp.path);
         if (!wide.ok)
@@ -1051,12 +1042,13 @@ void platform_unwatch_temp_directory()
     InterlockedExchange(&active_directory.active, 0);
 }
 
-void platform_hold_ending_signals()
+platform_signal_hold platform_hold_ending_signals()
 {
     InterlockedExchange(&ending_held, 1);
+    return {};
 }
 
-void platform_release_ending_signals()
+void platform_release_ending_signals(const platform_signal_hold&)
 {
     InterlockedExchange(&ending_held, 0);
 }
@@ -1152,34 +1144,20 @@ int platform_check_replaceable(const char* path, platform_file_id* standing)
 
 namespace {
 
-// The lock is a byte far past what the file holds, so that the number
-// written at its start can be read while another process holds the lock.
-constexpr DWORD lock_offset_high = 0x40000000;
-
-int lock_path_of(const char* path, char (&lock_path)[platform_path_size])
+// The name of the mutex that is the lock of the directory whose handle is
+// directory: its volume's serial number and its file number, so that every
+// path that reaches the directory names the one mutex. In the global
+// namespace, so that runs of every session meet.
+bool lock_name_of(HANDLE directory, wchar_t (&name)[80])
 {
-    const std::size_t directory_length = platform_directory_part(path);
-    constexpr char name[] = ".vantrel.lock";
-    if (directory_length + sizeof name > sizeof lock_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(lock_path, path, directory_length);
-    std::memcpy(lock_path + directory_length, name, sizeof name);
-    return 0;
-}
-
-unsigned long long lock_holder(HANDLE file)
-{
-    char text[24];
-    DWORD got = 0;
-    OVERLAPPED at{};
-    if (!ReadFile(file, text, sizeof text - 1, &got, &at))
-        return 0;
-    unsigned long long pid = 0;
-    for (DWORD i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
-        pid = pid * 10 + static_cast<unsigned>(text[i] - '0');
-    return pid;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(directory, &information))
+        return false;
+    std::swprintf(name, sizeof name / sizeof name[0], L"Global\\vantrel-directory-%08lx-%08lx%08lx",
+                  static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(information.nFileIndexHigh),
+                  static_cast<unsigned long>(information.nFileIndexLow));
+    return true;
 }
 
 } // namespace
@@ -1187,73 +1165,61 @@ unsigned long long lock_holder(HANDLE file)
 int platform_lock_directory_of(const char* path, platform_directory_lock& lock,
                                void (*waiting)(unsigned long long pid, void* context), void* context)
 {
-    lock.fd = -1;
-    if (lock_path_of(path, lock.path) != 0)
+    lock.handle = nullptr;
+    if (lock_directory_path(path, lock.path) != 0)
         return -1;
     wide_path wide = widen(lock.path);
     if (!wide.ok)
         return -1;
-    // The file goes once the last process that has it open closes it; one
-    // that opens it meanwhile, while it is going, is refused and tries again.
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 200 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            break;
+    HANDLE directory = CreateFileW(wide.text, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_WRITE_PROTECT)
-            return 0; // nothing can be written there
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
-            errno = EACCES;
-            return -1;
-        }
-        Sleep(10);
-    }
-    if (file == INVALID_HANDLE_VALUE)
-        return 0; // a directory this user may not write in
-    OVERLAPPED at{};
-    at.OffsetHigh = lock_offset_high;
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-        if (waiting != nullptr)
-            waiting(lock_holder(file), context);
-        at = {};
-        at.OffsetHigh = lock_offset_high;
-        if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-            CloseHandle(file);
-            errno = ENOLCK;
-            return -1;
-        }
-    }
-    char text[24];
-    const int length = std::snprintf(text, sizeof text, "%lu\r\n", static_cast<unsigned long>(GetCurrentProcessId()));
-    DWORD written = 0;
-    OVERLAPPED start{};
-    if (WriteFile(file, text, static_cast<DWORD>(length), &written, &start)) {
-        LARGE_INTEGER end;
-        end.QuadPart = length;
-        if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN))
-            SetEndOfFile(file);
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
-    if (fd == -1) {
-        CloseHandle(file);
-        errno = EMFILE;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)
+            return 0; // no such directory: nothing can be written there
+        errno = EACCES;
         return -1;
     }
-    lock.fd = fd;
+    wchar_t name[80];
+    const bool named = lock_name_of(directory, name);
+    CloseHandle(directory);
+    if (!named) {
+        errno = ENOLCK;
+        return -1;
+    }
+    // Another user's mutex of that name is opened, where it may be, to wait
+    // on and let go of only.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED)
+        mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name);
+    if (mutex == nullptr) {
+        errno = ENOLCK;
+        return -1;
+    }
+    // A mutex whose holder ended without letting go (killed) is taken all
+    // the same: WAIT_ABANDONED.
+    DWORD taken = WaitForSingleObject(mutex, 0);
+    if (taken == WAIT_TIMEOUT) {
+        if (waiting != nullptr)
+            waiting(0, context);
+        taken = WaitForSingleObject(mutex, INFINITE);
+    }
+    if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        errno = ENOLCK;
+        return -1;
+    }
+    lock.handle = mutex;
     return 0;
 }
 
 void platform_unlock_directory(platform_directory_lock& lock)
 {
-    if (lock.fd == -1)
+    if (lock.handle == nullptr)
         return;
-    OVERLAPPED at{};
-    at.OffsetHigh = lock_offset_high;
-    UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(lock.fd)), 0, 1, 0, &at);
-    _close(lock.fd);
-    lock.fd = -1;
+    ReleaseMutex(static_cast<HANDLE>(lock.handle));
+    CloseHandle(static_cast<HANDLE>(lock.handle));
+    lock.handle = nullptr;
 }
 
 int platform_link_target(const char* path, char (&target)[platform_path_size])

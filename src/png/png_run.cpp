@@ -135,7 +135,8 @@ constexpr const char* paper_words[] = {"a4", "letter"};
 constexpr const char* exit_status[] = {
     "Exit status: 0 when every picture was made, 1 when any input failed, 2 for a",
     "usage error. An input file is never replaced, nor any file but a PNG file (a",
-    "PDF file for a booklet).",
+    "PDF file for a booklet). Files said to be in place with their write-back",
+    "unconfirmed are under their names, but cannot be told to be on the disk.",
 };
 static_assert(std::size(options_table) == option_count, "a row for each option");
 constexpr program_frame frame{usage, about, input_kinds, options_table, exit_status};
@@ -336,7 +337,7 @@ int finish_pictures(console& out, picture_writer& writer)
     int status = 0;
     for (const picture_writer::directory& d : writer.directories)
         if (d.written && platform_sync_directory(d.path.c_str()) != 0) {
-            console_report(out, d.path.c_str(), errno);
+            console_report_unconfirmed_files(out, d.path.c_str(), errno);
             status = 1;
         }
     release_png_encoder(writer.encoder);

@@ -16,6 +16,21 @@ directory_destination::~directory_destination()
         platform_discard_temp(page_);
 }
 
+namespace {
+
+// Keeps the identity a temporary file found, once it has one, for the next.
+struct process_found {
+    platform_process_identity& kept;
+    const platform_temp_file& temp;
+    ~process_found()
+    {
+        if (kept.pid == 0)
+            kept = temp.owner;
+    }
+};
+
+} // namespace
+
 directory_destination::directory_destination(console& out, const char* directory, const char* names_path,
                                              input_identities inputs)
     : out_(out), directory_(directory), names_path_(names_path), inputs_(std::move(inputs))
@@ -64,6 +79,7 @@ int directory_destination::begin()
 int directory_destination::write_and_commit(platform_temp_file& temp, const char* name, const char* path,
                                             const void* bytes, std::size_t size)
 {
+    const process_found found{self_, temp};
     if (platform_write_all(temp.fd, bytes, size) != 0) {
         int error_number = errno;
         platform_discard_temp(temp);
@@ -114,6 +130,7 @@ int directory_destination::open_page(const char* name)
     case place_check::input:
         return -1;
     }
+    page_.owner = self_;
     if (platform_create_temp(path, page_) != 0) {
         int error_number = errno;
         say_held();
@@ -205,6 +222,7 @@ minipix_result directory_destination::put_minipix(const char* name, const minipi
     // An earlier file with exactly these bytes stays as it is.
     if (fresh_ || platform_holds_bytes(path, file.data(), file.size()) != 1) {
         platform_temp_file temp;
+        temp.owner = self_;
         if (platform_create_temp(path, temp) != 0) {
             int error_number = errno;
             say_held();
@@ -258,7 +276,7 @@ int directory_destination::finish(int pages, bool failed)
         return 0;
     int result = 0;
     if (changed_ && platform_sync_directory(directory_) != 0) {
-        console_report(out_, directory_, errno);
+        console_report_unconfirmed_files(out_, directory_, errno);
         result = -1;
     }
     if (fresh_ || failed)

@@ -100,6 +100,7 @@ private:
     bool begun_ = false;  // begin() found or made the directory
     bool changed_ = false; // a file was given a name in it
     platform_temp_file page_;
+    platform_process_identity self_; // as the temporary files found it, once one had a name
     std::size_t prefix_length_;
     int graphic_ = 0; // the graphic drawn last, from 1
     held_note held_;

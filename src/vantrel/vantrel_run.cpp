@@ -26,7 +26,8 @@ constexpr const char* about[] = {
 };
 constexpr const char* exit_status[] = {
     "Exit status: 0 when everything asked for was made, 1 when something failed, 2",
-    "for a usage error.",
+    "for a usage error. Files said to be in place with their write-back unconfirmed",
+    "are under their names, but cannot be told to be on the disk.",
 };
 constexpr program_frame frame{usage, about, {}, {}, exit_status};
 

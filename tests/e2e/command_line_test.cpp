@@ -28,7 +28,8 @@ const std::string vantrel_help =
     "  --version  print the version\n"
     "\n"
     "Exit status: 0 when everything asked for was made, 1 when something failed, 2\n"
-    "for a usage error.\n";
+    "for a usage error. Files said to be in place with their write-back unconfirmed\n"
+    "are under their names, but cannot be told to be on the disk.\n";
 
 const std::string disk_help =
     disk_usage +
@@ -58,7 +59,9 @@ const std::string disk_help =
     "  --version      print the version\n"
     "\n"
     "Exit status: 0 when every image was written, 1 when something failed and\n"
-    "nothing was written, 2 for a usage error.\n";
+    "nothing was written, or when the images are said to be in place with their\n"
+    "write-back unconfirmed (under their names, not known to be on the disk), 2\n"
+    "for a usage error.\n";
 
 const std::string png_help =
     png_usage +
@@ -102,7 +105,8 @@ const std::string png_help =
     "\n"
     "Exit status: 0 when every picture was made, 1 when any input failed, 2 for a\n"
     "usage error. An input file is never replaced, nor any file but a PNG file (a\n"
-    "PDF file for a booklet).\n";
+    "PDF file for a booklet). Files said to be in place with their write-back\n"
+    "unconfirmed are under their names, but cannot be told to be on the disk.\n";
 
 const std::string import_help =
     import_usage +
@@ -144,7 +148,9 @@ const std::string import_help =
     "  --version      print the version\n"
     "\n"
     "Exit status: 0 when every FILE was imported, 1 when any failed (the others are\n"
-    "still imported), 2 for a usage error. An input file is never replaced.\n";
+    "still imported), 2 for a usage error. An input file is never replaced. Files\n"
+    "said to be in place with their write-back unconfirmed are under their names,\n"
+    "but cannot be told to be on the disk.\n";
 
 struct program_texts {
     std::string name;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #ifndef _WIN32
@@ -179,6 +180,57 @@ TEST_F(DurableRun, ALeftoverSwappedForALinkLeadsTheCleanUpNowhereElse)
     EXPECT_FALSE(fs::exists(fs::symlink_status(left)));
     EXPECT_EQ(read_file(work / "out" / "finished.po"), "left by a killed run");
     EXPECT_EQ(tree(work / "other"), others);
+}
+#endif
+
+#ifdef __linux__
+// A run whose temporary directory is made but cannot be opened (too few
+// descriptors, as `ulimit -n 5` leaves; a device that cannot read it) fails
+// with the reason, naming the file it was to write, and leaves nothing
+// behind: no temporary directory, no file.
+TEST_F(DurableRun, ATemporaryDirectoryThatCannotBeOpenedIsNotLeft)
+{
+    struct fault_case {
+        const char* what;
+        run_limits limits;
+        int error_number;
+    };
+    run_limits few_descriptors;
+    few_descriptors.open_files_limit = 5;
+    const fault_case faults[] = {
+        {"ulimit -n 5", few_descriptors, EMFILE},
+        {"EIO opening it",
+         {.environment = {"LD_PRELOAD=" VANTREL_RENAME_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0",
+                          "VANTREL_TEMP_DIRECTORY_OPEN_FAIL=1"}},
+         EIO},
+    };
+    struct program_case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* named;
+        const char* out;
+    };
+    const program_case programs[] = {
+        {"vantrel-disk", {"--dos33", "-o", "d/x.dsk", "ART"}, "d/x.dsk", ""},
+        {"vantrel-disk", {"-o", "d/x.po", "ART"}, "d/x.po", ""},
+        {"vantrel-import", {"-o", "d/LIB", "a"}, "d/LIB.DAT", "a: A, graphic 1 (A1)\n"},
+    };
+    for (const auto& fault : faults) {
+        for (const auto& p : programs) {
+            const std::string shown = std::string(fault.what) + ", " + p.program + " " + p.args[0];
+            fs::remove_all(work);
+            fs::create_directories(work / "d");
+            put("ART.DAT", graphics(1, 3));
+            put("a", minipix_of(graphic(7)));
+            const auto before = files();
+            const run_result r = run_tool(p.program, p.args, fault.limits);
+            EXPECT_EQ(r.status, 1) << shown;
+            EXPECT_EQ(r.out, p.out) << shown;
+            EXPECT_EQ(r.err, std::string(p.program) + ": " + p.named + ": " + std::strerror(fault.error_number) + "\n")
+                << shown;
+            EXPECT_TRUE(files() == before) << shown << ": something left";
+        }
+    }
 }
 #endif
 
@@ -376,6 +428,90 @@ TEST_F(DurableRun, VantrelDiskSyncsEveryImageBeforeAnyRename)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(log), "sync ART-2.po\nrename ART-2.po\n" + working_directory_synced);
 }
+
+TEST_F(DurableRun, VantrelImportSyncsBothFilesBeforeAnyRename)
+{
+    // A new library, one over it and one appended to it: each file synced
+    // before the set is recorded, under a free name too, and after the
+    // renames only the directory.
+    const fs::path log = base / "calls";
+    const run_limits limits = logging_calls(log, {});
+    put("a", minipix_of(graphic(1)));
+    const std::string both_synced = "sync LIB.NAM\nsync LIB.DAT\n" + set_recorded + working_directory_synced;
+    const std::vector<std::string> runs[] = {{"-o", "LIB", "a"}, {"-o", "LIB", "a"}, {"--append", "-o", "LIB", "a"}};
+    for (const auto& args : runs) {
+        fs::remove(log);
+        const run_result r = run_tool("vantrel-import", args, limits);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(with_pid_named(read_file(log)), both_synced) << args[0];
+    }
+    EXPECT_TRUE(read_file(work / "LIB.DAT") == graphic(1) + graphic(1));
+}
+
+#ifdef __linux__
+// Once the files of a run are under their names, a failing sync of their
+// directory fails the run (status 1) and says that they are in place but
+// cannot be told to be on the disk: each file that is, or the directory of
+// a run of many files. The files are what a run without the fault makes.
+TEST_F(DurableRun, ASyncFailingAfterTheRenamesSaysTheFilesAreInPlace)
+{
+    struct program_case {
+        const char* program;
+        std::vector<std::string> args;
+        std::vector<std::string> named; // what the failure is said of
+        bool many = false;              // a run of many files, said of their directory
+    };
+    const program_case programs[] = {
+        {"vantrel-import", {"-o", "d/LIB", "a"}, {"d/LIB.NAM", "d/LIB.DAT"}},
+        {"vantrel-import", {"--append", "-o", "d/HAVE", "a"}, {"d/HAVE.NAM", "d/HAVE.DAT"}},
+        {"vantrel-disk", {"-s", "30b", "-o", "d/x.po", "ART"}, {"d/x-1.po", "d/x-2.po"}},
+        {"vantrel-disk", {"--dos33", "-o", "d/x.dsk", "ART"}, {"d/x.dsk"}},
+        {"vantrel-disk", {"--add-to", "d/H.po", "ART"}, {"d/H.po"}},
+        {"vantrel", {"d/ART"}, {"d/ART"}, true},
+        {"vantrel-png", {"d/ART"}, {"d/"}, true},
+    };
+    const fs::path clean = base / "clean";
+    const auto fill = [](const fs::path& directory) {
+        fs::remove_all(directory);
+        fs::create_directories(directory / "d");
+        write_file(directory / "ART.DAT", graphics(1, 12));
+        write_file(directory / "d" / "ART.DAT", graphics(1, 3));
+        write_file(directory / "d" / "HAVE.DAT", graphics(20, 2));
+        write_file(directory / "a", minipix_of(graphic(7)));
+    };
+    fill(clean);
+    ASSERT_EQ(run_program("vantrel-disk", clean, base, {"-o", "d/H.po", "d/HAVE"}, {.environment = {"TZ=UTC0"}}).status,
+              0);
+    const bytes disk = read_file(clean / "d" / "H.po");
+    const std::string reason = std::strerror(EIO);
+    for (const auto& p : programs) {
+        const std::string shown = std::string(p.program) + " " + p.args[0];
+        fill(clean);
+        write_file(clean / "d" / "H.po", disk);
+        const run_result expected =
+            run_program(p.program, clean, base, p.args, {.environment = {"TZ=UTC0", "SOURCE_DATE_EPOCH=981173106"}});
+        ASSERT_EQ(expected.status, 0) << shown << ": " << expected.err;
+        fill(work);
+        write_file(work / "d" / "H.po", disk);
+        const run_result r = run_tool(p.program, p.args,
+                                      {.environment = {"LD_PRELOAD=" VANTREL_RENAME_FAULTS,
+                                                       "ASAN_OPTIONS=verify_asan_link_order=0",
+                                                       "VANTREL_DIRECTORY_SYNC_FAIL=/" + p.named[0].substr(0, p.named[0].find('/', 0)) +
+                                                           (p.program == std::string("vantrel") ? "/ART" : ""),
+                                                       "TZ=UTC0", "SOURCE_DATE_EPOCH=981173106"}});
+        std::string said;
+        for (const auto& name : p.named)
+            said += std::string(p.program) + ": " + name + ": " +
+                    (p.many ? "the files are in place, but their write-back could not be confirmed: "
+                            : "in place, but its write-back could not be confirmed: ") +
+                    reason + "\n";
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_EQ(r.out, expected.out) << shown;
+        EXPECT_EQ(r.err, said) << shown;
+        EXPECT_TRUE(files() == tree(clean)) << shown << ": other files than a run without the fault makes";
+    }
+}
+#endif
 
 TEST_F(DurableRun, EarlierPageImagesPastTheLastOneMadeAreSaid)
 {

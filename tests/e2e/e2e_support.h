@@ -40,6 +40,8 @@ struct run_limits {
     // RLIMIT_AS for the program, -1 for none (POSIX only, and not under the
     // address sanitizer, which needs more address space than any limit).
     long long address_space_limit = -1;
+    // RLIMIT_NOFILE for the program, as `ulimit -n`, -1 for none (POSIX only).
+    long long open_files_limit = -1;
     // Standard output a pipe whose reader has gone before the program starts,
     // as in `vantrel --help | head -1` once head has ended.
     bool stdout_to_closed_pipe = false;
@@ -84,9 +86,9 @@ struct process_identity {
 process_identity identity_of(long long pid);
 process_identity this_process();
 
-// The name of the temporary file a process gives the number-th file it
-// writes under a temporary name (counting from 0): the first page image's,
-// for a library with no .NAM file. The one place the tests know it.
+// The name of a temporary file of a process, number telling apart its files
+// written at once: 0 for the first of them, as the first page image's, for
+// a library with no .NAM file. The one place the tests know it.
 inline std::string temporary_name(const process_identity& owner, unsigned long long number)
 {
     return ".vantrel-" + std::to_string(owner.pid) + "-" + std::to_string(owner.start) + "-" +

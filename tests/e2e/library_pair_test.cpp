@@ -224,7 +224,6 @@ TEST_F(KilledPair, ANameChangedSinceTheKillIsLeftAsItIs)
         fs::remove(work / name);
         put(name, "the user's own");
         std::map<std::string, bytes> after = files();
-        after.erase(".vantrel.lock");
         for (auto it = after.begin(); it != after.end();)
             it = it->first.rfind(".vantrel-", 0) == 0 ? after.erase(it) : std::next(it);
         run_result next = import({"-o", "OTHER", "b"});

@@ -8,6 +8,11 @@
 #include <chrono>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace e2e {
 namespace {
 
@@ -96,6 +101,105 @@ TEST_F(OneWriter, TwoAddToRunsOnOneDiskBothAddTheirLibrary)
         EXPECT_NE(find_prodos_file(volume, library), nullptr) << library << " is not on the disk";
     EXPECT_EQ(volume.file_count, 3);
     EXPECT_EQ(files().count(".vantrel.lock"), 0u);
+}
+
+// The name the hold on a directory once took, with whatever of the user's
+// stands under it: their own file, a hard link of that name to a file in
+// another directory, a symbolic link to nowhere or to a directory, a FIFO.
+// Every run that holds the directory goes through, makes what a run in a
+// directory without it makes, and leaves it exactly as it was; nor is any
+// other name left in the directory.
+TEST_F(OneWriter, NothingOfTheUsersIsTheLock)
+{
+    const fs::path elsewhere = base / "elsewhere";
+    struct standing_case {
+        const char* what;
+        std::function<void(const fs::path& at)> make;
+        std::function<void(const fs::path& at)> check;
+    };
+    const auto regular_holding = [](const fs::path& at, const bytes& text, std::uint64_t links) {
+        struct stat status {};
+        ASSERT_EQ(lstat(at.c_str(), &status), 0) << at;
+        EXPECT_TRUE(S_ISREG(status.st_mode)) << at;
+        EXPECT_EQ(status.st_nlink, links) << at;
+        EXPECT_EQ(read_file(at), text) << at;
+    };
+    const standing_case cases[] = {
+        {"the user's own file", [](const fs::path& at) { write_file(at, "my precious notes\n"); },
+         [&](const fs::path& at) { regular_holding(at, "my precious notes\n", 1); }},
+        {"a hard link to a file elsewhere",
+         [&](const fs::path& at) {
+             write_file(elsewhere / "keep.txt", "kept elsewhere\n");
+             fs::create_hard_link(elsewhere / "keep.txt", at);
+         },
+         [&](const fs::path& at) {
+             regular_holding(at, "kept elsewhere\n", 2);
+             regular_holding(elsewhere / "keep.txt", "kept elsewhere\n", 2);
+         }},
+        {"a symbolic link to nowhere", [](const fs::path& at) { fs::create_symlink("no/such/file", at); },
+         [](const fs::path& at) {
+             ASSERT_TRUE(fs::is_symlink(fs::symlink_status(at)));
+             EXPECT_EQ(fs::read_symlink(at), "no/such/file");
+         }},
+        {"a symbolic link to a directory",
+         [&](const fs::path& at) { fs::create_directory_symlink(elsewhere, at); },
+         [&](const fs::path& at) {
+             ASSERT_TRUE(fs::is_symlink(fs::symlink_status(at)));
+             EXPECT_EQ(fs::read_symlink(at), elsewhere);
+             EXPECT_EQ(tree(elsewhere).size(), 0u);
+         }},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+         [](const fs::path& at) {
+             struct stat status {};
+             ASSERT_EQ(lstat(at.c_str(), &status), 0);
+             EXPECT_TRUE(S_ISFIFO(status.st_mode));
+         }},
+    };
+    struct run_case {
+        const char* program;
+        std::vector<std::string> args;
+    };
+    const run_case runs[] = {
+        {"vantrel-disk", {"-o", "DISK.po", "ART"}},
+        {"vantrel-disk", {"--add-to", "HAVE.po", "ART"}},
+        {"vantrel-disk", {"--dos33", "-o", "DISK.dsk", "ART"}},
+        {"vantrel-import", {"-o", "LIB", "a"}},
+        {"vantrel-import", {"--append", "-o", "LIB", "a"}},
+    };
+    const fs::path clean = base / "clean";
+    const auto fill = [](const fs::path& directory) {
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        write_file(directory / "ART.DAT", graphics(1, 4));
+        write_file(directory / "LIB.DAT", graphic(9));
+        write_file(directory / "a", minipix_of(graphic(10)));
+    };
+    fill(clean);
+    ASSERT_EQ(run_program("vantrel-disk", clean, base, {"-s", "140k", "-o", "HAVE.po", "LIB"}, limits_with({})).status,
+              0);
+    const bytes have = read_file(clean / "HAVE.po");
+    for (const auto& c : cases) {
+        for (const auto& r : runs) {
+            const std::string shown = std::string(c.what) + ", " + r.program + " " + r.args[0];
+            fill(clean);
+            write_file(clean / "HAVE.po", have);
+            const run_result expected = run_program(r.program, clean, base, r.args, limits_with({}));
+            ASSERT_EQ(expected.status, 0) << shown << ": " << expected.err;
+            fs::remove_all(elsewhere);
+            fs::create_directory(elsewhere);
+            fill(work);
+            write_file(work / "HAVE.po", have);
+            const fs::path standing = work / ".vantrel.lock";
+            c.make(standing);
+            const run_result got = run_program(r.program, work, base, r.args, limits_with({}));
+            EXPECT_EQ(got.status, 0) << shown;
+            EXPECT_EQ(got.out, expected.out) << shown;
+            EXPECT_EQ(got.err, "") << shown;
+            c.check(standing);
+            fs::remove(standing);
+            EXPECT_TRUE(files() == tree(clean)) << shown << ": other files, or something left";
+        }
+    }
 }
 
 TEST_F(OneWriter, TwoAppendRunsOnOneLibraryBothAddTheirGraphics)

@@ -126,6 +126,15 @@ run_result run_program(const std::string& name, const fs::path& work, const fs::
             if (setrlimit(RLIMIT_AS, &limit) == -1)
                 _exit(126);
         }
+        if (limits.open_files_limit >= 0) {
+            // The program starts with its three standard streams alone, as
+            // from a shell, so that the limit counts its own descriptors.
+            for (int fd = 3; fd < 1024; ++fd)
+                close(fd);
+            rlimit limit{static_cast<rlim_t>(limits.open_files_limit), static_cast<rlim_t>(limits.open_files_limit)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) == -1)
+                _exit(126);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -23,7 +23,7 @@ static const char* full_device()
 
 bool limits_supported(const run_limits& limits)
 {
-    if (limits.file_size_limit >= 0 || limits.address_space_limit >= 0 || limits.close_stdin || limits.close_stdout || limits.close_stderr ||
+    if (limits.file_size_limit >= 0 || limits.address_space_limit >= 0 || limits.open_files_limit >= 0 || limits.close_stdin || limits.close_stdout || limits.close_stderr ||
         limits.before_start)
         return false;
     return !limits.stdout_to_full_device || full_device() != nullptr;

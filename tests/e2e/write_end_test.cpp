@@ -97,21 +97,24 @@ TEST_F(WriteAtTheEnd, AFailureAtTheEndIsReportedAndTheEarlierFileKept)
 #ifdef __linux__
 // Files written under free names are not synced one by one; a write the
 // device refused for any of them is found by the sync at the end of the
-// run, and fails it. vantrel-disk syncs each of its few images before any
-// rename, under a free name too: the sync of one failing fails the run.
+// run, and fails it, the files said to be in place with their write-back
+// unconfirmed. vantrel-disk syncs each of its few images before any
+// rename, under a free name too: the sync of one failing fails the run
+// with nothing renamed.
 TEST_F(WriteAtTheEnd, AWriteBackErrorFoundAtTheEndFailsTheRun)
 {
     struct run_of_many {
         std::string program;
         std::vector<std::string> args;
-        std::string named;
+        std::string said; // what the failure is said of, and how
         std::string fault = "VANTREL_SYNCFS_FAIL=1";
     };
+    const std::string in_place = "the files are in place, but their write-back could not be confirmed: ";
     const run_of_many runs[] = {
-        {"vantrel", {"ART"}, "ART"},
-        {"vantrel-disk", {"-o", "D.po", "ART"}, "D.po", "VANTREL_SYNC_FAIL=1"},
+        {"vantrel", {"ART"}, "ART: " + in_place},
+        {"vantrel-disk", {"-o", "D.po", "ART"}, "D.po: ", "VANTREL_SYNC_FAIL=1"},
         // Its pictures' directory, synced with its file system once at the end.
-        {"vantrel-png", {"ART"}, "."},
+        {"vantrel-png", {"ART"}, ".: " + in_place},
     };
     for (const auto& many : runs) {
         for (const auto& mode : write_modes) {
@@ -123,7 +126,7 @@ TEST_F(WriteAtTheEnd, AWriteBackErrorFoundAtTheEndFailsTheRun)
                                   many.fault, mode.environment};
             const run_result r = run_tool(many.program, many.args, limits);
             EXPECT_EQ(r.status, 1) << many.program << ", " << mode.what;
-            EXPECT_EQ(r.err, many.program + ": " + many.named + ": " + std::strerror(EIO) + "\n")
+            EXPECT_EQ(r.err, many.program + ": " + many.said + std::strerror(EIO) + "\n")
                 << many.program << ", " << mode.what;
         }
     }
@@ -210,12 +213,13 @@ TEST_F(WriteAtTheEnd, WritesTheDeviceRefusesFailTheRun)
     struct on_device {
         std::string program;
         std::vector<std::string> args;
-        std::string named;
+        std::string said; // what the failure is said of, and how
     };
     const on_device runs[] = {
-        {"vantrel", {"ART"}, "ART"},
-        {"vantrel-png", {"ART"}, "ART.png"},
-        {"vantrel-disk", {"-o", "D.po", "ART"}, "D.po"},
+        // Its files, under free names, found not written back at the end.
+        {"vantrel", {"ART"}, "ART: the files are in place, but their write-back could not be confirmed: "},
+        {"vantrel-png", {"ART"}, "ART.png: "},
+        {"vantrel-disk", {"-o", "D.po", "ART"}, "D.po: "},
     };
     for (const auto& on : runs) {
         FailingDevice device(base / "device");
@@ -230,7 +234,7 @@ TEST_F(WriteAtTheEnd, WritesTheDeviceRefusesFailTheRun)
         const run_result r = run_program(on.program, folder, base, on.args, {.environment = {"TZ=UTC0"}});
         EXPECT_EQ(r.status, 1) << on.program;
         // The reason is the kernel's: an error of the device, or its store full.
-        const std::string start = on.program + ": " + on.named + ": ";
+        const std::string start = on.program + ": " + on.said;
         EXPECT_TRUE(r.err == start + std::strerror(EIO) + "\n" || r.err == start + std::strerror(ENOSPC) + "\n")
             << on.program << ": " << r.err;
         EXPECT_TRUE(read_file(folder / "ART.png") == before.at("ART.png")) << on.program << ": the earlier picture";

@@ -11,12 +11,19 @@
 //                            shows itself when written back
 //   VANTREL_SYNCFS_FAIL=1    every syncfs fails with EIO, as a file system's
 //                            does when a file on it could not be written back
+//   VANTREL_DIRECTORY_SYNC_FAIL=END  every fsync of a directory whose path ends
+//                            in END fails with EIO, as a device's that refused
+//                            to write the directory back
 //   VANTREL_WRITE_FAIL=N     write N to a descriptor past the standard streams,
 //                            counted from 1, fails with ENOSPC, as on a full disk
 //   VANTREL_NO_LINKS=1       link and linkat fail with EPERM, as on a file system
 //                            without hard links (unnamed files under /proc still
 //                            get their names)
+//   VANTREL_TEMP_DIRECTORY_OPEN_FAIL=1  every openat of a directory whose name
+//                            is a temporary directory's (.vantrel-...tmp)
+//                            fails with EIO, as on a device that cannot read it
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +31,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -134,12 +142,34 @@ bool sync_fails()
     return true;
 }
 
+// Whether fd is a directory whose path ends in VANTREL_DIRECTORY_SYNC_FAIL.
+bool directory_sync_fails(int fd)
+{
+    const char* end = std::getenv("VANTREL_DIRECTORY_SYNC_FAIL");
+    struct stat status;
+    if (end == nullptr || *end == '\0' || fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t got = readlink(link, path, sizeof path - 1);
+    const std::size_t length = std::strlen(end);
+    if (got < 0 || static_cast<std::size_t>(got) < length)
+        return false;
+    path[got] = '\0';
+    return std::strcmp(path + got - length, end) == 0;
+}
+
 } // namespace
 
 extern "C" int fsync(int fd)
 {
     if (sync_fails())
         return -1;
+    if (directory_sync_fails(fd)) {
+        errno = EIO;
+        return -1;
+    }
     using fsync_function = int (*)(int);
     static const auto real = reinterpret_cast<fsync_function>(dlsym(RTLD_NEXT, "fsync"));
     return real(fd);
@@ -155,6 +185,39 @@ extern "C" int syncfs(int fd)
     using syncfs_function = int (*)(int);
     static const auto real = reinterpret_cast<syncfs_function>(dlsym(RTLD_NEXT, "syncfs"));
     return real(fd);
+}
+
+namespace {
+
+bool temp_directory_open_fails(const char* name, int flags)
+{
+    const char* fail = std::getenv("VANTREL_TEMP_DIRECTORY_OPEN_FAIL");
+    if (fail == nullptr || *fail == '\0' || (flags & O_DIRECTORY) == 0)
+        return false;
+    const char* last = std::strrchr(name, '/');
+    const char* base = last == nullptr ? name : last + 1;
+    const std::size_t length = std::strlen(base);
+    return std::strncmp(base, ".vantrel-", 9) == 0 && length > 13 && std::strcmp(base + length - 4, ".tmp") == 0;
+}
+
+} // namespace
+
+extern "C" int openat(int directory, const char* name, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+        va_end(arguments);
+    }
+    if (temp_directory_open_fails(name, flags)) {
+        errno = EIO;
+        return -1;
+    }
+    using openat_function = int (*)(int, const char*, int, ...);
+    static const auto real = reinterpret_cast<openat_function>(dlsym(RTLD_NEXT, "openat"));
+    return real(directory, name, flags, mode);
 }
 
 namespace {
