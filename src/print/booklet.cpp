@@ -194,6 +194,8 @@ void draw_title(document& doc, HPDF_Page page, const char* title, int page_numbe
 void draw_labelled_graphic(document& doc, HPDF_Page page, const booklet_graphic& graphic, booklet_point at,
                            double dot)
 {
+    if (graphic.record == nullptr)
+        return;
     draw_frame(page, at.x, at.y, dot);
     draw_ink(page, graphic.record, at.x, at.y, dot);
     double under = at.y - graphic_points_high(dot);

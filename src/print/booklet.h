@@ -45,6 +45,7 @@ enum class paper_size { a4, letter };
 
 // One graphic of a booklet: its 572-byte record and its two label lines
 // ("12  B3" or "12  B3 REPLACED", and the MiniPix name, which may be empty).
+// No record: a place left blank, drawn as paper with no frame and no label.
 struct booklet_graphic {
     const unsigned char* record = nullptr;
     char first[32] = {};

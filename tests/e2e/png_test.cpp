@@ -11,6 +11,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -549,6 +550,59 @@ TEST_F(PngRun, ABookletPrintsEveryFileAsText)
         EXPECT_TRUE(command_output("pdftotext -layout '" + book.string() + "' -", text));
         for (const auto& wanted : c.texts)
             EXPECT_NE(text.find(wanted), std::string::npos) << what << ": " << wanted << " in\n" << text;
+    }
+}
+
+// A page image's places that vantrel-import passes over print as paper and
+// are not counted: drawn by Poppler at 100 dots an inch, where each printer
+// dot is one pixel, the page's dark pixels are the ink of its graphics, six
+// pixels a record pixel, and no more than its labels and frames add.
+TEST_F(PngRun, ABookletOfAPageImageLeavesItsEmptyPlacesBlank)
+{
+    std::string ignored;
+    if (!have_pdf_tools() || !command_output("command -v pdftoppm >/dev/null 2>&1", ignored))
+        GTEST_SKIP() << "needs qpdf, and pdftoppm, pdftotext and pdfinfo (poppler-utils)";
+    const fs::path examples = fs::path(VANTREL_SOURCE_DIR) / "examples";
+    const bytes dat = read_file(examples / "SAMPLER.DAT");
+    put("SAMPLER.DAT", dat);
+    put("SAMPLER.NAM", read_file(examples / "SAMPLER.NAM"));
+    ASSERT_EQ(run({"SAMPLER"}).status, 0);
+    struct page_case {
+        std::string page;
+        int first;  // the library's first graphic on the page, from 0
+        int drawn;  // its graphics
+    };
+    const page_case cases[] = {{"SET.A", 0, 9}, {"SET.B", 9, 3}};
+    for (const auto& c : cases) {
+        run_result r = png({"-o", "BOOK.pdf", "SAMPLER/" + c.page});
+        EXPECT_EQ(r.status, 0) << c.page << r.err;
+        EXPECT_EQ(r.out, console("BOOK.pdf: booklet of 1 file, " + std::to_string(c.drawn) +
+                                 " graphics on 1 A4 page\n"))
+            << c.page;
+        long long ink = 0;
+        for (int g = c.first; g < c.first + c.drawn; ++g)
+            for (int b = 0; b < 572; ++b)
+                ink += std::popcount(static_cast<unsigned char>(dat[static_cast<std::size_t>(g) * 572 + b]));
+        std::string said;
+        ASSERT_TRUE(command_output("cd '" + work.string() +
+                                       "' && pdftoppm -r 100 -gray -aa no -aaVector no -singlefile BOOK.pdf drawn 2>&1",
+                                   said))
+            << said;
+        const bytes pgm = read_file(work / "drawn.pgm");
+        int width = 0, height = 0, maximum = 0, header = 0;
+        ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maximum, &header), 3);
+        long long dark = 0;
+        for (std::size_t i = static_cast<std::size_t>(header) + 1; i < pgm.size(); ++i)
+            dark += static_cast<unsigned char>(pgm[i]) < 128 ? 1 : 0;
+        // The title, nine short labels and nine frames are under 8,000 pixels;
+        // one place of solid ink is 27,456.
+        EXPECT_GE(dark, 6 * ink) << c.page;
+        EXPECT_LT(dark, 6 * ink + 8000) << c.page;
+        std::string text;
+        EXPECT_TRUE(command_output("pdftotext '" + (work / "BOOK.pdf").string() + "' -", text));
+        for (int p = 1; p <= 9; ++p)
+            EXPECT_EQ(text.find("position " + std::to_string(p)) != std::string::npos, p <= c.drawn)
+                << c.page << " position " << p << " in\n" << text;
     }
 }
 
