@@ -100,16 +100,20 @@ void draw_ink(HPDF_Page page, const unsigned char* record, double x, double top,
         HPDF_Page_Fill(page);
 }
 
-// A hairline of grey half a point outside the graphic, so that its paper is
-// seen where the page is white too.
+// A black line a third of a dot wide (one printer dot at 300 dpi, two at
+// 600) whose middle lies half a dot outside the graphic, so that it covers
+// whole printer dots and its paper is seen where the page is white too.
+// Black, not grey: a printer halftones grey, and a thin grey line prints
+// dotted.
 void draw_frame(HPDF_Page page, double x, double top, double dot)
 {
-    HPDF_Page_SetLineWidth(page, 0.25f);
-    HPDF_Page_SetGrayStroke(page, 0.6f);
-    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(x - 0.5),
-                        static_cast<HPDF_REAL>(top - graphic_points_high(dot) - 0.5),
-                        static_cast<HPDF_REAL>(graphic_points_wide(dot) + 1.0),
-                        static_cast<HPDF_REAL>(graphic_points_high(dot) + 1.0));
+    const double out = booklet_dot / 2;
+    HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(booklet_dot / 3));
+    HPDF_Page_SetGrayStroke(page, 0);
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(x - out),
+                        static_cast<HPDF_REAL>(top - graphic_points_high(dot) - out),
+                        static_cast<HPDF_REAL>(graphic_points_wide(dot) + 2 * out),
+                        static_cast<HPDF_REAL>(graphic_points_high(dot) + 2 * out));
     HPDF_Page_Stroke(page);
 }
 

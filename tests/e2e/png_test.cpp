@@ -594,10 +594,11 @@ TEST_F(PngRun, ABookletOfAPageImageLeavesItsEmptyPlacesBlank)
         long long dark = 0;
         for (std::size_t i = static_cast<std::size_t>(header) + 1; i < pgm.size(); ++i)
             dark += static_cast<unsigned char>(pgm[i]) < 128 ? 1 : 0;
-        // The title, nine short labels and nine frames are under 8,000 pixels;
-        // one place of solid ink is 27,456.
+        // The title and the short labels are under 4,000 pixels, a frame at
+        // most two pixels wide round 176 x 156 under 1,400; one place of
+        // solid ink is 27,456.
         EXPECT_GE(dark, 6 * ink) << c.page;
-        EXPECT_LT(dark, 6 * ink + 8000) << c.page;
+        EXPECT_LT(dark, 6 * ink + 4000 + 1400 * c.drawn) << c.page;
         std::string text;
         EXPECT_TRUE(command_output("pdftotext '" + (work / "BOOK.pdf").string() + "' -", text));
         for (int p = 1; p <= 9; ++p)
