@@ -69,6 +69,18 @@ void put_text(HPDF_Page page, HPDF_Font font, double size, double x, double y, c
     HPDF_Page_EndText(page);
 }
 
+// A label line at the label size, or smaller where it would be wider than
+// wide points, so that it stays whole under its graphic.
+void put_label(HPDF_Page page, HPDF_Font font, double wide, double x, double y, const char* text)
+{
+    shown_text shown = printable(text);
+    HPDF_TextWidth measure = HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(shown.text),
+                                                 static_cast<HPDF_UINT>(std::strlen(shown.text)));
+    const double at_label_size = measure.width * booklet_label_size / 1000.0;
+    const double size = at_label_size > wide ? booklet_label_size * wide / at_label_size : booklet_label_size;
+    put_text(page, font, size, x, y, text);
+}
+
 // The ink of record with its top-left corner at (x, top): each run of ink
 // pixels of a row one filled rectangle, all filled at once in black.
 void draw_ink(HPDF_Page page, const unsigned char* record, double x, double top, double dot)
@@ -203,8 +215,9 @@ void draw_labelled_graphic(document& doc, HPDF_Page page, const booklet_graphic&
     draw_frame(page, at.x, at.y, dot);
     draw_ink(page, graphic.record, at.x, at.y, dot);
     double under = at.y - graphic_points_high(dot);
-    put_text(page, doc.regular, booklet_label_size, at.x, under - 9.0, graphic.first);
-    put_text(page, doc.regular, booklet_label_size, at.x, under - 19.0, graphic.second);
+    const double wide = graphic_points_wide(dot);
+    put_label(page, doc.regular, wide, at.x, under - 9.0, graphic.first);
+    put_label(page, doc.regular, wide, at.x, under - 19.0, graphic.second);
 }
 
 // A distance rounded to whole dots, so that every graphic's corner lies on

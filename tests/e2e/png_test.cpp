@@ -607,6 +607,60 @@ TEST_F(PngRun, ABookletOfAPageImageLeavesItsEmptyPlacesBlank)
     }
 }
 
+// Each label's second line is the library's own name of the graphic, with
+// the MiniPix file's name (as docs/converting.md derives it) in brackets
+// where it differs, set whole within the graphic's 126.72 points: the lines
+// of text as pdftotext finds them and places them.
+TEST_F(PngRun, ABookletLabelsEachGraphicWithItsLibraryName)
+{
+    if (!have_pdf_tools())
+        GTEST_SKIP() << "needs qpdf, and pdftotext and pdfinfo (poppler-utils)";
+    struct name_case {
+        bytes record; // the .NAM record, 16 bytes
+        std::string line;
+    };
+    const name_case cases[] = {
+        {bytes("Sailboat #1\0\0\0\0\0", 16), "Sailboat #1 (SAILBOAT..1)"},
+        {bytes("HEART\0\0\0\0\0\0\0\0\0\0\0", 16), "HEART"},
+        // Fifteen bytes and a sixteenth that is no part of the name: the
+        // widest line, set smaller to fit.
+        {"Wwwwwwwwwwwwwww!", "Wwwwwwwwwwwwwww (WWWWWWWWWWWWWWW)"},
+        {bytes("x-mas/tree\0\0\0\0\0\0", 16), "x-mas/tree (X.MAS.TREE)"},
+        // A byte above 127 shows as it always has, as a question mark.
+        {bytes("Caf\xE9\0\0\0\0\0\0\0\0\0\0\0\0", 16), "Caf? (CAF)"},
+    };
+    bytes nam;
+    for (const auto& c : cases)
+        nam += c.record;
+    put("ART.DAT", graphics(3, static_cast<int>(std::size(cases))));
+    put("ART.NAM", nam);
+    ASSERT_EQ(run({"ART"}).status, 0);
+    run_result r = png({"-o", "BOOK.pdf", "ART"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string xml;
+    ASSERT_TRUE(command_output("pdftotext -bbox-layout '" + (work / "BOOK.pdf").string() + "' -", xml));
+    // Each <line>'s words joined by spaces, and its width in points.
+    std::vector<std::pair<std::string, double>> lines;
+    for (std::size_t at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
+        double x_min = 0, x_max = 0;
+        std::sscanf(xml.c_str() + at, "<line xMin=\"%lf\" yMin=\"%*f\" xMax=\"%lf\"", &x_min, &x_max);
+        const std::size_t end = xml.find("</line>", at);
+        std::string text;
+        for (std::size_t w = xml.find("<word ", at); w < end; w = xml.find("<word ", w + 1)) {
+            const std::size_t open = xml.find('>', w) + 1;
+            if (!text.empty())
+                text.push_back(' ');
+            text.append(xml, open, xml.find("</word>", open) - open);
+        }
+        lines.emplace_back(text, x_max - x_min);
+    }
+    for (const auto& c : cases) {
+        auto found = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == c.line; });
+        ASSERT_NE(found, lines.end()) << c.line << " in\n" << xml;
+        EXPECT_LE(found->second, 126.72 + 0.01) << c.line;
+    }
+}
+
 TEST_F(PngRun, ABookletIsWrittenOnlyWhenEveryFileWasRead)
 {
     put("ART.DAT", graphics(2, 1));
