@@ -5,6 +5,7 @@
 #include "console/command_line.h"
 #include "inputs/disk_graphics.h"
 #include "inputs/input_files.h"
+#include "inputs/page_graphics.h"
 #include "inputs/vantrel_directory.h"
 #include "library/library_files.h"
 #include "library/library_names.h"
@@ -773,6 +774,32 @@ void copy_label(char (&to)[32], const char* text)
     std::snprintf(to, sizeof to, "%s", text);
 }
 
+// Leaves blank the places of a page image's part that vantrel-import passes
+// over: its all-paper places, and the places after the last drawn one where
+// a short library ended. A page vantrel did not make keeps all its places.
+void leave_page_places_blank(const page_image& image, const char* file, booklet_part& part)
+{
+    char name[path_buffer_size];
+    std::snprintf(name, sizeof name, "%s", last_path_component(file));
+    for (char* c = name; *c != '\0'; ++c)
+        if (*c >= 'a' && *c <= 'z')
+            *c = static_cast<char>(*c - 'a' + 'A');
+    bool taken[grid_positions] = {};
+    directory_contents none;
+    const page_graphic_sink sink = {
+        taken,
+        [](void* context, int place, const graphic_record&, const char*) {
+            static_cast<bool*>(context)[place - 1] = true;
+        },
+        [](void*, int) {},
+    };
+    if (take_page_graphics(image, name, none, false, true, true, sink) != 0)
+        return;
+    for (int p = 0; p < grid_positions; ++p)
+        if (!taken[p])
+            part.graphics[static_cast<std::size_t>(p)].record = nullptr;
+}
+
 // Adds the part or parts of one FILE to a booklet, as draw_file tells what a
 // FILE is: a library's graphics with their numbers, places and MiniPix
 // names; a MiniPix file alone on its page; the nine graphics of a page
@@ -799,6 +826,7 @@ int add_booklet_file(console& out, const char* file, input_files& inputs, std::v
             add_part(parts, file, std::move(records), false, [](int index, booklet_graphic& graphic) {
                 std::snprintf(graphic.first, sizeof graphic.first, "position %d", index + 1);
             });
+            leave_page_places_blank(image, file, parts.back());
             return 0;
         }
         case input_kind::minipix:
@@ -871,7 +899,8 @@ int make_booklet_of_files(console& out, picture_writer& writer, const png_option
         libraries[i].notes = part.note_lines.data();
         libraries[i].note_count = static_cast<int>(part.note_lines.size());
         libraries[i].alone = part.alone;
-        graphics += libraries[i].count;
+        for (const booklet_graphic& graphic : part.graphics)
+            graphics += graphic.record != nullptr ? 1 : 0;
     }
     char reason[256];
     if (platform_ready_haru(reason, sizeof reason) != 0) {

@@ -69,6 +69,18 @@ void put_text(HPDF_Page page, HPDF_Font font, double size, double x, double y, c
     HPDF_Page_EndText(page);
 }
 
+// A label line at the label size, or smaller where it would be wider than
+// wide points, so that it stays whole under its graphic.
+void put_label(HPDF_Page page, HPDF_Font font, double wide, double x, double y, const char* text)
+{
+    shown_text shown = printable(text);
+    HPDF_TextWidth measure = HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(shown.text),
+                                                 static_cast<HPDF_UINT>(std::strlen(shown.text)));
+    const double at_label_size = measure.width * booklet_label_size / 1000.0;
+    const double size = at_label_size > wide ? booklet_label_size * wide / at_label_size : booklet_label_size;
+    put_text(page, font, size, x, y, text);
+}
+
 // The ink of record with its top-left corner at (x, top): each run of ink
 // pixels of a row one filled rectangle, all filled at once in black.
 void draw_ink(HPDF_Page page, const unsigned char* record, double x, double top, double dot)
@@ -100,16 +112,20 @@ void draw_ink(HPDF_Page page, const unsigned char* record, double x, double top,
         HPDF_Page_Fill(page);
 }
 
-// A hairline of grey half a point outside the graphic, so that its paper is
-// seen where the page is white too.
+// A black line a third of a dot wide (one printer dot at 300 dpi, two at
+// 600) whose middle lies half a dot outside the graphic, so that it covers
+// whole printer dots and its paper is seen where the page is white too.
+// Black, not grey: a printer halftones grey, and a thin grey line prints
+// dotted.
 void draw_frame(HPDF_Page page, double x, double top, double dot)
 {
-    HPDF_Page_SetLineWidth(page, 0.25f);
-    HPDF_Page_SetGrayStroke(page, 0.6f);
-    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(x - 0.5),
-                        static_cast<HPDF_REAL>(top - graphic_points_high(dot) - 0.5),
-                        static_cast<HPDF_REAL>(graphic_points_wide(dot) + 1.0),
-                        static_cast<HPDF_REAL>(graphic_points_high(dot) + 1.0));
+    const double out = booklet_dot / 2;
+    HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(booklet_dot / 3));
+    HPDF_Page_SetGrayStroke(page, 0);
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(x - out),
+                        static_cast<HPDF_REAL>(top - graphic_points_high(dot) - out),
+                        static_cast<HPDF_REAL>(graphic_points_wide(dot) + 2 * out),
+                        static_cast<HPDF_REAL>(graphic_points_high(dot) + 2 * out));
     HPDF_Page_Stroke(page);
 }
 
@@ -194,11 +210,14 @@ void draw_title(document& doc, HPDF_Page page, const char* title, int page_numbe
 void draw_labelled_graphic(document& doc, HPDF_Page page, const booklet_graphic& graphic, booklet_point at,
                            double dot)
 {
+    if (graphic.record == nullptr)
+        return;
     draw_frame(page, at.x, at.y, dot);
     draw_ink(page, graphic.record, at.x, at.y, dot);
     double under = at.y - graphic_points_high(dot);
-    put_text(page, doc.regular, booklet_label_size, at.x, under - 9.0, graphic.first);
-    put_text(page, doc.regular, booklet_label_size, at.x, under - 19.0, graphic.second);
+    const double wide = graphic_points_wide(dot);
+    put_label(page, doc.regular, wide, at.x, under - 9.0, graphic.first);
+    put_label(page, doc.regular, wide, at.x, under - 19.0, graphic.second);
 }
 
 // A distance rounded to whole dots, so that every graphic's corner lies on

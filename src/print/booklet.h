@@ -44,11 +44,17 @@
 enum class paper_size { a4, letter };
 
 // One graphic of a booklet: its 572-byte record and its two label lines
-// ("12  B3" or "12  B3 REPLACED", and the MiniPix name, which may be empty).
+// ("12  B3" or "12  B3 REPLACED", and the library's name of it with its
+// MiniPix name, "Sailboat #1 (SAILBOAT..1)", which may be empty). A line
+// wider than the graphic is set smaller, to fit, never cut.
+// No record: a place left blank, drawn as paper with no frame and no label.
+// Room for a label line: a 15-byte name, " (", a 15-byte MiniPix name, ")".
+constexpr int booklet_line_size = 36;
+
 struct booklet_graphic {
     const unsigned char* record = nullptr;
     char first[32] = {};
-    char second[32] = {};
+    char second[booklet_line_size] = {};
 };
 
 // One library: its title and its graphics in file order, and the notes of

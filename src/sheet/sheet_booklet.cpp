@@ -2,8 +2,33 @@
 #include "sheet/sheet_booklet.h"
 
 #include "library/graphic_record.h"
+#include "library/name_record.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The second line of graphic index's label: the library's own name of it,
+// then the MiniPix file's name in brackets where that differs; the MiniPix
+// name alone where the .NAM file names it not.
+void label_with_name(const sheet_library& library, int index, const char* minipix, char (&line)[booklet_line_size])
+{
+    char name[name_record_size] = {};
+    if (index < library.name_count) {
+        const unsigned char* record = library.names + static_cast<std::size_t>(index) * name_record_size;
+        for (int k = 0; k < name_record_size - 1 && record[k] != 0; ++k)
+            name[k] = static_cast<char>(record[k]);
+    }
+    if (name[0] == '\0')
+        std::snprintf(line, sizeof line, "%s", minipix);
+    else if (minipix[0] == '\0' || std::strcmp(name, minipix) == 0)
+        std::snprintf(line, sizeof line, "%s", name);
+    else
+        std::snprintf(line, sizeof line, "%s (%s)", name, minipix);
+}
+
+} // namespace
 
 void label_sheet_booklet(const sheet_library& library, const sheet_walk& walk, const char* title,
                          sheet_booklet_part& part, booklet_library& book)
@@ -15,7 +40,7 @@ void label_sheet_booklet(const sheet_library& library, const sheet_walk& walk, c
         sheet_label label;
         label_graphic(walk, i, label);
         std::snprintf(graphic.first, sizeof graphic.first, "%s", label.first);
-        std::snprintf(graphic.second, sizeof graphic.second, "%s", label.second);
+        label_with_name(library, i, label.second, graphic.second);
     }
     part.notes.clear();
     if (library.graphic_count == 0 && library.graphics_past_limit == 0)

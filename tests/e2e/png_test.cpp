@@ -11,6 +11,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -625,6 +626,114 @@ TEST_F(PngRun, ABookletHasAsManyPagesAsItsGraphicsFillAndItsNotesOnTheLast)
                 EXPECT_EQ(last.find(note), std::string::npos) << c.what << ":\n" << last;
             }
         }
+    }
+}
+
+// A page image's places that vantrel-import passes over print as paper and
+// are not counted: drawn by Poppler at 100 dots an inch, where each printer
+// dot is one pixel, the page's dark pixels are the ink of its graphics, six
+// pixels a record pixel, and no more than its labels and frames add.
+TEST_F(PngRun, ABookletOfAPageImageLeavesItsEmptyPlacesBlank)
+{
+    std::string ignored;
+    if (!have_pdf_tools() || !command_output("command -v pdftoppm >/dev/null 2>&1", ignored))
+        GTEST_SKIP() << "needs qpdf, and pdftoppm, pdftotext and pdfinfo (poppler-utils)";
+    const fs::path examples = fs::path(VANTREL_SOURCE_DIR) / "examples";
+    const bytes dat = read_file(examples / "SAMPLER.DAT");
+    put("SAMPLER.DAT", dat);
+    put("SAMPLER.NAM", read_file(examples / "SAMPLER.NAM"));
+    ASSERT_EQ(run({"SAMPLER"}).status, 0);
+    struct page_case {
+        std::string page;
+        int first;  // the library's first graphic on the page, from 0
+        int drawn;  // its graphics
+    };
+    const page_case cases[] = {{"SET.A", 0, 9}, {"SET.B", 9, 3}};
+    for (const auto& c : cases) {
+        run_result r = png({"-o", "BOOK.pdf", "SAMPLER/" + c.page});
+        EXPECT_EQ(r.status, 0) << c.page << r.err;
+        EXPECT_EQ(r.out, console("BOOK.pdf: booklet of 1 file, " + std::to_string(c.drawn) +
+                                 " graphics on 1 A4 page\n"))
+            << c.page;
+        long long ink = 0;
+        for (int g = c.first; g < c.first + c.drawn; ++g)
+            for (int b = 0; b < 572; ++b)
+                ink += std::popcount(static_cast<unsigned char>(dat[static_cast<std::size_t>(g) * 572 + b]));
+        std::string said;
+        ASSERT_TRUE(command_output("cd '" + work.string() +
+                                       "' && pdftoppm -r 100 -gray -aa no -aaVector no -singlefile BOOK.pdf drawn 2>&1",
+                                   said))
+            << said;
+        const bytes pgm = read_file(work / "drawn.pgm");
+        int width = 0, height = 0, maximum = 0, header = 0;
+        ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maximum, &header), 3);
+        long long dark = 0;
+        for (std::size_t i = static_cast<std::size_t>(header) + 1; i < pgm.size(); ++i)
+            dark += static_cast<unsigned char>(pgm[i]) < 128 ? 1 : 0;
+        // The title and the short labels are under 4,000 pixels, a frame at
+        // most two pixels wide round 176 x 156 under 1,400; one place of
+        // solid ink is 27,456.
+        EXPECT_GE(dark, 6 * ink) << c.page;
+        EXPECT_LT(dark, 6 * ink + 4000 + 1400 * c.drawn) << c.page;
+        std::string text;
+        EXPECT_TRUE(command_output("pdftotext '" + (work / "BOOK.pdf").string() + "' -", text));
+        for (int p = 1; p <= 9; ++p)
+            EXPECT_EQ(text.find("position " + std::to_string(p)) != std::string::npos, p <= c.drawn)
+                << c.page << " position " << p << " in\n" << text;
+    }
+}
+
+// Each label's second line is the library's own name of the graphic, with
+// the MiniPix file's name (as docs/converting.md derives it) in brackets
+// where it differs, set whole within the graphic's 126.72 points: the lines
+// of text as pdftotext finds them and places them.
+TEST_F(PngRun, ABookletLabelsEachGraphicWithItsLibraryName)
+{
+    if (!have_pdf_tools())
+        GTEST_SKIP() << "needs qpdf, and pdftotext and pdfinfo (poppler-utils)";
+    struct name_case {
+        bytes record; // the .NAM record, 16 bytes
+        std::string line;
+    };
+    const name_case cases[] = {
+        {bytes("Sailboat #1\0\0\0\0\0", 16), "Sailboat #1 (SAILBOAT..1)"},
+        {bytes("HEART\0\0\0\0\0\0\0\0\0\0\0", 16), "HEART"},
+        // Fifteen bytes and a sixteenth that is no part of the name: the
+        // widest line, set smaller to fit.
+        {"Wwwwwwwwwwwwwww!", "Wwwwwwwwwwwwwww (WWWWWWWWWWWWWWW)"},
+        {bytes("x-mas/tree\0\0\0\0\0\0", 16), "x-mas/tree (X.MAS.TREE)"},
+        // A byte above 127 shows as it always has, as a question mark.
+        {bytes("Caf\xE9\0\0\0\0\0\0\0\0\0\0\0\0", 16), "Caf? (CAF)"},
+    };
+    bytes nam;
+    for (const auto& c : cases)
+        nam += c.record;
+    put("ART.DAT", graphics(3, static_cast<int>(std::size(cases))));
+    put("ART.NAM", nam);
+    ASSERT_EQ(run({"ART"}).status, 0);
+    run_result r = png({"-o", "BOOK.pdf", "ART"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string xml;
+    ASSERT_TRUE(command_output("pdftotext -bbox-layout '" + (work / "BOOK.pdf").string() + "' -", xml));
+    // Each <line>'s words joined by spaces, and its width in points.
+    std::vector<std::pair<std::string, double>> lines;
+    for (std::size_t at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
+        double x_min = 0, x_max = 0;
+        std::sscanf(xml.c_str() + at, "<line xMin=\"%lf\" yMin=\"%*f\" xMax=\"%lf\"", &x_min, &x_max);
+        const std::size_t end = xml.find("</line>", at);
+        std::string text;
+        for (std::size_t w = xml.find("<word ", at); w < end; w = xml.find("<word ", w + 1)) {
+            const std::size_t open = xml.find('>', w) + 1;
+            if (!text.empty())
+                text.push_back(' ');
+            text.append(xml, open, xml.find("</word>", open) - open);
+        }
+        lines.emplace_back(text, x_max - x_min);
+    }
+    for (const auto& c : cases) {
+        auto found = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == c.line; });
+        ASSERT_NE(found, lines.end()) << c.line << " in\n" << xml;
+        EXPECT_LE(found->second, 126.72 + 0.01) << c.line;
     }
 }
 

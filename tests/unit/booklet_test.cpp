@@ -211,6 +211,62 @@ TEST(Booklet, EveryGraphicPrintsTwoDotsWideAndThreeHighOnEitherPaper)
     }
 }
 
+// The frame of each graphic, drawn in one bit at 300 dots an inch as a
+// printer without grey does: every pixel along each of its four sides is
+// ink, within the two pixels outside the graphic. A grey line is halftoned
+// there and comes out dotted.
+TEST(Booklet, TheFramePrintsSolidWithoutGrey)
+{
+    SKIP_WITHOUT_PDF_TOOLS();
+    std::vector<unsigned char> records = pattern_records(2);
+    std::vector<booklet_graphic> graphics(2);
+    for (int g = 0; g < 2; ++g)
+        graphics[g].record = records.data() + static_cast<std::size_t>(g) * graphic_record_size;
+    booklet_library library;
+    library.title = "FRAMES";
+    library.graphics = graphics.data();
+    library.count = 2;
+    work_dir work;
+    std::vector<unsigned char> pdf;
+    ASSERT_EQ(make_booklet(&library, 1, paper_size::a4, pdf), 0);
+    const std::string path = work.path + "/frames.pdf";
+    write_file(path, pdf);
+    const std::string stem = work.path + "/mono";
+    ASSERT_EQ(std::system(("pdftoppm -r 300 -mono -singlefile '" + path + "' '" + stem + "'").c_str()), 0);
+    FILE* file = std::fopen((stem + ".pbm").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(std::fscanf(file, "P4 %d %d", &width, &height), 2);
+    std::fgetc(file);
+    const int row_bytes = (width + 7) / 8;
+    std::vector<unsigned char> bits(static_cast<std::size_t>(row_bytes) * height);
+    ASSERT_EQ(std::fread(bits.data(), 1, bits.size(), file), bits.size());
+    std::fclose(file);
+    auto ink = [&](int x, int y) { return (bits[static_cast<std::size_t>(y) * row_bytes + x / 8] >> (7 - x % 8) & 1) != 0; };
+    for (int slot = 0; slot < 2; ++slot) {
+        // The graphic is slot 1's all ink and slot 0's noise; the frame is
+        // looked for outside it.
+        const booklet_point at = booklet_slot(paper_size::a4, slot);
+        const int left = 3 * static_cast<int>(at.x / 0.72 + 0.5);
+        const int top = 3 * static_cast<int>((842.0 - at.y) / 0.72 + 0.5);
+        const int right = left + 3 * 176; // the first pixel past the graphic
+        const int bottom = top + 3 * 156;
+        auto hit = [&](int x0, int y0, int dx, int dy) {
+            for (int k = 1; k <= 2; ++k)
+                if (ink(x0 + dx * k, y0 + dy * k))
+                    return true;
+            return false;
+        };
+        int gaps = 0;
+        for (int y = top; y < bottom; ++y)
+            gaps += (hit(left, y, -1, 0) ? 0 : 1) + (hit(right - 1, y, 1, 0) ? 0 : 1);
+        for (int x = left; x < right; ++x)
+            gaps += (hit(x, top, 0, -1) ? 0 : 1) + (hit(x, bottom - 1, 0, 1) ? 0 : 1);
+        EXPECT_EQ(gaps, 0) << "slot " << slot;
+    }
+}
+
 TEST(Booklet, ASingleGraphicFillsItsPageInWholePrinterDots)
 {
     SKIP_WITHOUT_PDF_TOOLS();
