@@ -69,37 +69,6 @@ void put_text(HPDF_Page page, HPDF_Font font, double size, double x, double y, c
     HPDF_Page_EndText(page);
 }
 
-// The ink of record with its top-left corner at (x, top): each run of ink
-// pixels of a row one filled rectangle, all filled at once in black.
-void draw_ink(HPDF_Page page, const unsigned char* record, double x, double top, double dot)
-{
-    const double pixel_wide = dots_per_pixel_across * dot;
-    const double pixel_high = dots_per_pixel_down * dot;
-    bool any = false;
-    HPDF_Page_SetGrayFill(page, 0);
-    for (int row = 0; row < graphic_height; ++row) {
-        const unsigned char* bytes = record + row * graphic_row_bytes;
-        int column = 0;
-        while (column < graphic_width) {
-            auto ink = [&](int c) { return (bytes[c / 8] >> (7 - c % 8) & 1) != 0; };
-            if (!ink(column)) {
-                ++column;
-                continue;
-            }
-            int start = column;
-            while (column < graphic_width && ink(column))
-                ++column;
-            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(x + start * pixel_wide),
-                                static_cast<HPDF_REAL>(top - (row + 1) * pixel_high),
-                                static_cast<HPDF_REAL>((column - start) * pixel_wide),
-                                static_cast<HPDF_REAL>(pixel_high));
-            any = true;
-        }
-    }
-    if (any)
-        HPDF_Page_Fill(page);
-}
-
 // A hairline of grey half a point outside the graphic, so that its paper is
 // seen where the page is white too.
 void draw_frame(HPDF_Page page, double x, double top, double dot)
@@ -175,6 +144,26 @@ struct document {
     }
 };
 
+// The ink of record with its top-left corner at (x, top): one 1-bit grey
+// image of the graphic's pixels, 0 for ink and 1 for paper, each pixel
+// drawn as a block of 2 x 3 dots. Since every corner lies on the grid of
+// dots, each pixel covers whole device pixels at 100 dots an inch and its
+// multiples, so a renderer has nothing to round; images are drawn without
+// interpolation unless they ask for it, and this one does not.
+void draw_ink(document& doc, HPDF_Page page, const unsigned char* record, double x, double top, double dot)
+{
+    unsigned char paper[graphic_height * graphic_row_bytes];
+    for (std::size_t n = 0; n < sizeof paper; ++n)
+        paper[n] = static_cast<unsigned char>(~record[n]);
+    HPDF_Image image = HPDF_LoadRawImageFromMem(doc.pdf, paper, graphic_width, graphic_height,
+                                                HPDF_CS_DEVICE_GRAY, 1);
+    if (image == nullptr)
+        return;
+    HPDF_Page_DrawImage(page, image, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(top - graphic_points_high(dot)),
+                        static_cast<HPDF_REAL>(graphic_points_wide(dot)),
+                        static_cast<HPDF_REAL>(graphic_points_high(dot)));
+}
+
 void draw_title(document& doc, HPDF_Page page, const char* title, int page_number, int page_count)
 {
     paper_points size = paper_dimensions(doc.paper);
@@ -195,7 +184,7 @@ void draw_labelled_graphic(document& doc, HPDF_Page page, const booklet_graphic&
                            double dot)
 {
     draw_frame(page, at.x, at.y, dot);
-    draw_ink(page, graphic.record, at.x, at.y, dot);
+    draw_ink(doc, page, graphic.record, at.x, at.y, dot);
     double under = at.y - graphic_points_high(dot);
     put_text(page, doc.regular, booklet_label_size, at.x, under - 9.0, graphic.first);
     put_text(page, doc.regular, booklet_label_size, at.x, under - 19.0, graphic.second);
