@@ -144,19 +144,21 @@ struct document {
     }
 };
 
-// The ink of record with its top-left corner at (x, top): one 1-bit grey
-// image of the graphic's pixels, 0 for ink and 1 for paper, each pixel
-// drawn as a block of 2 x 3 dots. Since every corner lies on the grid of
+// The ink of record with its top-left corner at (x, top): one grey image of
+// the graphic's pixels, 0 for ink and 255 for paper, each pixel drawn as a
+// block of 2 x 3 dots. Eight bits a pixel, which libharu deflates: its
+// 1-bit images are CCITT G4 encoded, twice the record's 572 bytes for a
+// graphic of scattered dots, where deflate keeps them near 1 bit a pixel. Since every corner lies on the grid of
 // dots, each pixel covers whole device pixels at 100 dots an inch and its
 // multiples, so a renderer has nothing to round; images are drawn without
 // interpolation unless they ask for it, and this one does not.
 void draw_ink(document& doc, HPDF_Page page, const unsigned char* record, double x, double top, double dot)
 {
-    unsigned char paper[graphic_height * graphic_row_bytes];
-    for (std::size_t n = 0; n < sizeof paper; ++n)
-        paper[n] = static_cast<unsigned char>(~record[n]);
+    unsigned char paper[graphic_height * graphic_width];
+    for (int n = 0; n < graphic_height * graphic_width; ++n)
+        paper[n] = (record[n / 8] >> (7 - n % 8) & 1) != 0 ? 0 : 255;
     HPDF_Image image = HPDF_LoadRawImageFromMem(doc.pdf, paper, graphic_width, graphic_height,
-                                                HPDF_CS_DEVICE_GRAY, 1);
+                                                HPDF_CS_DEVICE_GRAY, 8);
     if (image == nullptr)
         return;
     HPDF_Page_DrawImage(page, image, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(top - graphic_points_high(dot)),
