@@ -2,7 +2,8 @@
 # Times vantrel-png drawing a full library (291 graphics, all named) as a
 # contact sheet, and drawing the 33 page images that vantrel makes of it, each
 # against vantrel converting that library into a new directory, in paired,
-# interleaved runs, and prints the median ratios. Then, when optipng is
+# interleaved runs, and the A4 booklet of the library against the same, with
+# the booklet's size, and prints the median ratios. Then, when optipng is
 # installed, compares the size of each picture with what `optipng -o7` makes
 # of it: the sheet, the 33 pages and a MiniPix file's picture.
 #
@@ -59,6 +60,23 @@ measure() {
     "$(ratio "$(printf '%s\n' "${sheet_ratios[@]}" | median)")"
   echo "  the 33 page pictures / vantrel converting the library, median of $runs paired runs:" \
     "$(ratio "$(printf '%s\n' "${page_ratios[@]}" | median)")"
+
+  local booklet_ratios=()
+  for run in $(seq 1 "$runs"); do
+    rm -rf "$library" BOOK.pdf
+    if [ $((run % 2)) -eq 1 ]; then
+      start=$(now); "$build/bin/vantrel" "$library" >/dev/null; middle=$(now)
+      "$build/bin/vantrel-png" -o BOOK.pdf "$library.DAT" >/dev/null; end=$(now)
+      booklet_ratios+=("$(( (end - middle) * 1000 / (middle - start) ))")
+    else
+      start=$(now); "$build/bin/vantrel-png" -o BOOK.pdf "$library.DAT" >/dev/null; middle=$(now)
+      "$build/bin/vantrel" "$library" >/dev/null; end=$(now)
+      booklet_ratios+=("$(( (middle - start) * 1000 / (end - middle) ))")
+    fi
+  done
+  echo "  the A4 booklet / vantrel converting the library, median of $runs paired runs:" \
+    "$(ratio "$(printf '%s\n' "${booklet_ratios[@]}" | median)")"
+  echo "  the A4 booklet, bytes: $(wc -c <BOOK.pdf)"
 
   if ! have_optipng; then
     return

@@ -104,6 +104,11 @@ row "the same, clip art" "$(ratio_in png.txt "$clip" 'contact sheet / vantrel')"
 row "\`vantrel-png\`, the 33 page pictures in one run / \`vantrel\` converting the library: random graphics" \
   "$(ratio_in png.txt "$random" 'the 33 page pictures / vantrel')" "≤ 2×"
 row "the same, clip art" "$(ratio_in png.txt "$clip" 'the 33 page pictures / vantrel')" ""
+row "\`vantrel-png -o BOOK.pdf\`, a full library's A4 booklet / \`vantrel\` converting it: random graphics" \
+  "$(ratio_in png.txt "$random" 'the A4 booklet / vantrel')" "≤ 5×"
+row "the same, clip art" "$(ratio_in png.txt "$clip" 'the A4 booklet / vantrel')" ""
+row "that booklet, bytes: random graphics" "$(thousands "$(in_section png.txt "$random" 'the A4 booklet, bytes:' | awk '{ print $NF }')")" "≤ 400,000"
+row "the same, clip art" "$(thousands "$(in_section png.txt "$clip" 'the A4 booklet, bytes:' | awk '{ print $NF }')")" ""
 row "PNG bytes / \`optipng -o7\` of the same picture: contact sheet, random graphics" \
   "$(size_in png.txt "$random" 'contact sheet:')" "≤ 1.00×"
 row "the 33 page pictures, random graphics" "$(size_in png.txt "$random" 'the 33 page pictures:')" "≤ 1.00×"

@@ -68,8 +68,8 @@ target_link_libraries(vantrel_web PRIVATE vantrel_web_libdeflate)
 # with, compiled from Debian's source packages of the versions of this
 # machine's libhpdf-dev and zlib1g-dev, which tools/web-deps-source.sh unpacks
 # into build/web-deps/: the same library over the same calls, so the page's
-# booklet has the bytes of vantrel-png's. Pictures go in a booklet as filled
-# rectangles, so libharu is built without libpng, as its own build allows.
+# booklet has the bytes of vantrel-png's. Graphics go in a booklet as raw
+# 1-bit images, so libharu is built without libpng, as its own build allows.
 set(web_libharu_source ${CMAKE_SOURCE_DIR}/build/web-deps/libharu)
 set(web_zlib_source ${CMAKE_SOURCE_DIR}/build/web-deps/zlib)
 foreach(needed ${web_libharu_source}/src/hpdf_doc.c ${web_zlib_source}/deflate.c)

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 case ${1:-} in
   run) packages="cmake g++ make libdeflate-dev zlib1g-dev libstb-dev libpng-dev libgif-dev libjpeg62-turbo-dev libhpdf-dev" ;;
-  test) packages="cmake g++ make libdeflate-dev zlib1g-dev libstb-dev libpng-dev libgif-dev libjpeg62-turbo-dev libhpdf-dev libgtest-dev mandoc poppler-utils qpdf fonts-dejavu-core mame-tools" ;;
+  test) packages="cmake g++ make libdeflate-dev zlib1g-dev libstb-dev libpng-dev libgif-dev libjpeg62-turbo-dev libhpdf-dev libgtest-dev mandoc poppler-utils ghostscript mupdf-tools qpdf fonts-dejavu-core mame-tools" ;;
   *)
     echo "usage: sh tools/setup.sh run|test" >&2
     exit 2

@@ -42,7 +42,9 @@ namespace {
     F(Page_SetLineWidth)                                                                                               \
     F(Page_Rectangle)                                                                                                  \
     F(Page_Fill)                                                                                                       \
-    F(Page_Stroke)
+    F(Page_Stroke)                                                                                                     \
+    F(LoadRawImageFromMem)                                                                                             \
+    F(Page_DrawImage)
 
 // The loaded library's functions, each null until it is loaded, and why it
 // could not be.
@@ -149,3 +151,13 @@ HPDF_STATUS HPDF_Page_Rectangle(HPDF_Page page, HPDF_REAL x, HPDF_REAL y, HPDF_R
 }
 HPDF_STATUS HPDF_Page_Fill(HPDF_Page page) { return haru().Page_Fill(page); }
 HPDF_STATUS HPDF_Page_Stroke(HPDF_Page page) { return haru().Page_Stroke(page); }
+HPDF_Image HPDF_LoadRawImageFromMem(HPDF_Doc pdf, const HPDF_BYTE* buf, HPDF_UINT width, HPDF_UINT height,
+                                    HPDF_ColorSpace color_space, HPDF_UINT bits_per_component)
+{
+    return haru().LoadRawImageFromMem(pdf, buf, width, height, color_space, bits_per_component);
+}
+HPDF_STATUS HPDF_Page_DrawImage(HPDF_Page page, HPDF_Image image, HPDF_REAL x, HPDF_REAL y, HPDF_REAL width,
+                                HPDF_REAL height)
+{
+    return haru().Page_DrawImage(page, image, x, y, width, height);
+}

@@ -81,37 +81,6 @@ void put_label(HPDF_Page page, HPDF_Font font, double wide, double x, double y, 
     put_text(page, font, size, x, y, text);
 }
 
-// The ink of record with its top-left corner at (x, top): each run of ink
-// pixels of a row one filled rectangle, all filled at once in black.
-void draw_ink(HPDF_Page page, const unsigned char* record, double x, double top, double dot)
-{
-    const double pixel_wide = dots_per_pixel_across * dot;
-    const double pixel_high = dots_per_pixel_down * dot;
-    bool any = false;
-    HPDF_Page_SetGrayFill(page, 0);
-    for (int row = 0; row < graphic_height; ++row) {
-        const unsigned char* bytes = record + row * graphic_row_bytes;
-        int column = 0;
-        while (column < graphic_width) {
-            auto ink = [&](int c) { return (bytes[c / 8] >> (7 - c % 8) & 1) != 0; };
-            if (!ink(column)) {
-                ++column;
-                continue;
-            }
-            int start = column;
-            while (column < graphic_width && ink(column))
-                ++column;
-            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(x + start * pixel_wide),
-                                static_cast<HPDF_REAL>(top - (row + 1) * pixel_high),
-                                static_cast<HPDF_REAL>((column - start) * pixel_wide),
-                                static_cast<HPDF_REAL>(pixel_high));
-            any = true;
-        }
-    }
-    if (any)
-        HPDF_Page_Fill(page);
-}
-
 // A black line a third of a dot wide (one printer dot at 300 dpi, two at
 // 600) whose middle lies half a dot outside the graphic, so that it covers
 // whole printer dots and its paper is seen where the page is white too.
@@ -191,6 +160,28 @@ struct document {
     }
 };
 
+// The ink of record with its top-left corner at (x, top): one grey image of
+// the graphic's pixels, 0 for ink and 255 for paper, each pixel drawn as a
+// block of 2 x 3 dots. Eight bits a pixel, which libharu deflates: its
+// 1-bit images are CCITT G4 encoded, twice the record's 572 bytes for a
+// graphic of scattered dots, where deflate keeps them near 1 bit a pixel. Since every corner lies on the grid of
+// dots, each pixel covers whole device pixels at 100 dots an inch and its
+// multiples, so a renderer has nothing to round; images are drawn without
+// interpolation unless they ask for it, and this one does not.
+void draw_ink(document& doc, HPDF_Page page, const unsigned char* record, double x, double top, double dot)
+{
+    unsigned char paper[graphic_height * graphic_width];
+    for (int n = 0; n < graphic_height * graphic_width; ++n)
+        paper[n] = (record[n / 8] >> (7 - n % 8) & 1) != 0 ? 0 : 255;
+    HPDF_Image image = HPDF_LoadRawImageFromMem(doc.pdf, paper, graphic_width, graphic_height,
+                                                HPDF_CS_DEVICE_GRAY, 8);
+    if (image == nullptr)
+        return;
+    HPDF_Page_DrawImage(page, image, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(top - graphic_points_high(dot)),
+                        static_cast<HPDF_REAL>(graphic_points_wide(dot)),
+                        static_cast<HPDF_REAL>(graphic_points_high(dot)));
+}
+
 void draw_title(document& doc, HPDF_Page page, const char* title, int page_number, int page_count)
 {
     paper_points size = paper_dimensions(doc.paper);
@@ -213,7 +204,7 @@ void draw_labelled_graphic(document& doc, HPDF_Page page, const booklet_graphic&
     if (graphic.record == nullptr)
         return;
     draw_frame(page, at.x, at.y, dot);
-    draw_ink(page, graphic.record, at.x, at.y, dot);
+    draw_ink(doc, page, graphic.record, at.x, at.y, dot);
     double under = at.y - graphic_points_high(dot);
     const double wide = graphic_points_wide(dot);
     put_label(page, doc.regular, wide, at.x, under - 9.0, graphic.first);

@@ -1,6 +1,7 @@
 // The booklet as Poppler and qpdf see it: a valid PDF of the right paper,
-// whose graphics, drawn at 300 dots an inch, show every pixel of every
-// record as two dots across and three down, with their labels as text.
+// whose graphics, drawn at 300 dots an inch by Poppler, and by Ghostscript
+// and MuPDF where they are installed, show every pixel of every record as
+// two dots across and three down, with their labels as text.
 #include "print/booklet.h"
 
 #include "library/graphic_record.h"
@@ -99,6 +100,25 @@ struct grey_page {
     bool ink(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x] < 128; }
 };
 
+// The next number of a PGM header, past white space and comments (as
+// Ghostscript writes one).
+bool pgm_number(FILE* file, int& value)
+{
+    int c = std::fgetc(file);
+    while (c == '#' || c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        if (c == '#')
+            while (c != '\n' && c != EOF)
+                c = std::fgetc(file);
+        c = std::fgetc(file);
+    }
+    value = 0;
+    if (c < '0' || c > '9')
+        return false;
+    for (; c >= '0' && c <= '9'; c = std::fgetc(file))
+        value = value * 10 + (c - '0');
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 grey_page read_pgm(const std::string& path)
 {
     grey_page page;
@@ -106,7 +126,8 @@ grey_page read_pgm(const std::string& path)
     if (file == nullptr)
         return page;
     int maximum = 0;
-    if (std::fscanf(file, "P5 %d %d %d", &page.width, &page.height, &maximum) == 3 && std::fgetc(file) != EOF) {
+    if (std::fgetc(file) == 'P' && std::fgetc(file) == '5' && pgm_number(file, page.width) &&
+        pgm_number(file, page.height) && pgm_number(file, maximum) && maximum == 255) {
         page.pixels.resize(static_cast<std::size_t>(page.width) * page.height);
         if (std::fread(page.pixels.data(), 1, page.pixels.size(), file) != page.pixels.size())
             page.pixels.clear();
@@ -115,14 +136,41 @@ grey_page read_pgm(const std::string& path)
     return page;
 }
 
-// Draws page (1-based) of pdf at 300 dots an inch, without smoothing.
-grey_page draw_page(const work_dir& work, const std::string& pdf, int page)
+// A program that draws a PDF's page at 300 dots an inch in grey, without
+// smoothing, into a PGM file.
+struct renderer {
+    const char* tool;
+    std::string (*command)(const std::string& pdf, int page, const std::string& pgm);
+};
+
+constexpr renderer renderers[] = {
+    {"pdftoppm",
+     [](const std::string& pdf, int page, const std::string& pgm) {
+         std::string n = std::to_string(page);
+         return "pdftoppm -r 300 -gray -aa no -aaVector no -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" +
+                pgm.substr(0, pgm.size() - 4) + "'";
+     }},
+    {"gs",
+     [](const std::string& pdf, int page, const std::string& pgm) {
+         std::string n = std::to_string(page);
+         return "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r300 -dTextAlphaBits=1 -dGraphicsAlphaBits=1 "
+                "-dFirstPage=" +
+                n + " -dLastPage=" + n + " '-sOutputFile=" + pgm + "' '" + pdf + "'";
+     }},
+    {"mutool",
+     [](const std::string& pdf, int page, const std::string& pgm) {
+         return "mutool draw -q -r 300 -A 0 -c gray -o '" + pgm + "' '" + pdf + "' " + std::to_string(page) +
+                " 2>/dev/null";
+     }},
+};
+
+// Draws page (1-based) of pdf with the renderer.
+grey_page draw_page(const work_dir& work, const std::string& pdf, int page, const renderer& with)
 {
-    std::string stem = work.path + "/drawn";
-    std::string command = "pdftoppm -r 300 -gray -aa no -aaVector no -f " + std::to_string(page) + " -l " +
-                          std::to_string(page) + " -singlefile '" + pdf + "' '" + stem + "'";
+    std::string pgm = work.path + "/drawn.pgm";
+    std::string command = with.command(pdf, page, pgm);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return read_pgm(stem + ".pgm");
+    return read_pgm(pgm);
 }
 
 // Counts the printer dots of the graphic with its corner at (in points from
@@ -190,15 +238,19 @@ TEST(Booklet, EveryGraphicPrintsTwoDotsWideAndThreeHighOnEitherPaper)
         EXPECT_EQ(info_field(info, "Page size:"), one.size_line) << info;
         EXPECT_EQ(info_field(info, "Pages:"), "2") << info;
 
-        for (int page_number = 1; page_number <= 2; ++page_number) {
-            grey_page page = draw_page(work, path, page_number);
-            ASSERT_FALSE(page.pixels.empty());
-            int first = (page_number - 1) * booklet_per_page;
-            for (int slot = 0; slot < booklet_per_page && first + slot < count; ++slot)
-                EXPECT_EQ(differing_dots(page, one.height, booklet_slot(one.paper, slot),
-                                         graphics[first + slot].record, 3),
-                          0)
-                    << "graphic " << first + slot + 1;
+        for (const renderer& with : renderers) {
+            if (!have_tool(with.tool))
+                continue;
+            for (int page_number = 1; page_number <= 2; ++page_number) {
+                grey_page page = draw_page(work, path, page_number, with);
+                ASSERT_FALSE(page.pixels.empty()) << with.tool;
+                int first = (page_number - 1) * booklet_per_page;
+                for (int slot = 0; slot < booklet_per_page && first + slot < count; ++slot)
+                    EXPECT_EQ(differing_dots(page, one.height, booklet_slot(one.paper, slot),
+                                             graphics[first + slot].record, 3),
+                              0)
+                        << with.tool << ", graphic " << first + slot + 1;
+            }
         }
 
         std::string text = run_output("pdftotext -layout '" + path + "' -", status);
@@ -284,9 +336,14 @@ TEST(Booklet, ASingleGraphicFillsItsPageInWholePrinterDots)
     std::string info = run_output("pdfinfo '" + path + "'", status);
     EXPECT_EQ(info_field(info, "Pages:"), "1") << info;
     // 2.16 pt a dot: nine pixels at 300 dpi.
-    grey_page page = draw_page(work, path, 1);
-    ASSERT_FALSE(page.pixels.empty());
-    EXPECT_EQ(differing_dots(page, 792.0, single_origin(paper_size::letter), graphic.record, 9), 0);
+    for (const renderer& with : renderers) {
+        if (!have_tool(with.tool))
+            continue;
+        grey_page page = draw_page(work, path, 1, with);
+        ASSERT_FALSE(page.pixels.empty()) << with.tool;
+        EXPECT_EQ(differing_dots(page, 792.0, single_origin(paper_size::letter), graphic.record, 9), 0)
+            << with.tool;
+    }
     std::string text = run_output("pdftotext '" + path + "' -", status);
     EXPECT_NE(text.find("HEART"), std::string::npos);
 }
