@@ -187,6 +187,11 @@ const pictures = {
   // 16 bits a channel, of which vantrel-import takes the top 8.
   deep: pngOf(50, 30, (x, y) => [(x * 1409 + y * 40503) & 0xffff, (x * 20011) & 0xffff, (y * 3001) & 0xffff,
                                  (x * 2000 + y * 977) & 0xffff], { bitDepth: 16 }),
+  // Grey of 16 bits, whose low bytes a browser may round the top byte by.
+  deepGrey: pngOf(90, 60, (x, y) => { const v = (x * 733 + y * 2741 + ((x * y) << 7)) & 0xffff; return [v, v, v, 0xffff]; },
+                  { bitDepth: 16, colorType: 0 }),
+  deepGreyAlpha: pngOf(40, 24, (x, y) => { const v = (x * 3011 + y * 1187) & 0xffff; return [v, v, v, (x * 4099) & 0xffff]; },
+                       { bitDepth: 16, colorType: 4 }),
   exact: pngOf(176, 104, (x, y) => { const v = ((x >> 1) ^ (y >> 1)) & 1 ? 30 : 120 + (x & 7) * 10; return [v, v, 255 - v, 255]; }),
   wide: pngOf(20000, 1, () => [0, 0, 0, 255]),
   gif: gifOf(70, 40, { left: 10, top: 5, width: 40, height: 30 }, [[0, 0, 0], [200, 30, 30], [250, 250, 240], [0, 90, 0]],
@@ -768,6 +773,9 @@ for (const origin of origins) {
       { what: 'PNG pictures, partly transparent, grey and of 16 bits, and a GIF image on its screen',
         files: { 'Big Cat.png': pictures.rgba, 'grey.png': pictures.grey, 'deep.png': pictures.deep,
                  'spot.gif': pictures.gif } },
+      { what: 'grey PNG pictures of 16 bits, with and without alpha, and one in colour, with --dither floyd-steinberg',
+        args: ['--dither', 'floyd-steinberg'], set: { dither: '1' },
+        files: { 'deep-grey.png': pictures.deepGrey, 'deep-grey-alpha.png': pictures.deepGreyAlpha, 'deep.png': pictures.deep } },
       { what: 'pictures with --fit cover --dither atkinson --invert', args: ['--fit', 'cover', '--dither', 'atkinson', '--invert'],
         set: { fit: '1', dither: '2', invert: true }, files: { 'a.png': pictures.rgba, 'b.gif': pictures.gif } },
       { what: 'pictures with --fit stretch --dither floyd-steinberg', args: ['--fit', 'stretch', '--dither', 'floyd-steinberg'],
