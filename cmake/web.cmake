@@ -248,18 +248,30 @@ add_custom_command(OUTPUT ${web_page}
   VERBATIM)
 add_custom_target(vantrel_html ALL DEPENDS ${web_page})
 
-# The browser tests: tests/web/ run vantrel.html in Chromium and compare its
-# contact sheets with those of a vantrel-png built for this machine.
+# The browser tests: tests/web/ run vantrel.html in Chromium, every test, and
+# in Firefox ESR those of what a browser may do otherwise (the sheets and
+# the files to download, the libraries made of pictures), and compare what
+# it makes with what vantrel-png, vantrel-import, vantrel and vantrel-disk
+# built for this machine make.
 if(VANTREL_TESTS)
   set(VANTREL_WEB_PNG_PROGRAM "${CMAKE_SOURCE_DIR}/build/release/bin/vantrel-png" CACHE FILEPATH
     "vantrel-png built for this machine, whose contact sheets the page's are compared with")
   set(VANTREL_WEB_CHROMIUM "/usr/bin/chromium" CACHE FILEPATH "The Chromium the browser tests run")
+  set(VANTREL_WEB_FIREFOX "/usr/bin/firefox-esr" CACHE FILEPATH "The Firefox the browser tests run")
   find_program(VANTREL_NODE node REQUIRED)
   enable_testing()
-  add_test(NAME web.browser
-    COMMAND ${VANTREL_NODE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_test.js
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/web)
-  set_tests_properties(web.browser PROPERTIES
-    ENVIRONMENT "VANTREL_HTML=${web_page};VANTREL_PNG=${VANTREL_WEB_PNG_PROGRAM};VANTREL_CHROMIUM=${VANTREL_WEB_CHROMIUM};VANTREL_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;VANTREL_DOCS=${CMAKE_SOURCE_DIR}/docs;VANTREL_SCREENSHOT=${CMAKE_BINARY_DIR}/vantrel-page.png;VANTREL_CMAKE=${CMAKE_COMMAND}"
-    TIMEOUT 1500)
+  set(web_test_environment
+    "VANTREL_HTML=${web_page};VANTREL_PNG=${VANTREL_WEB_PNG_PROGRAM};VANTREL_CHROMIUM=${VANTREL_WEB_CHROMIUM};VANTREL_FIREFOX=${VANTREL_WEB_FIREFOX};VANTREL_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;VANTREL_DOCS=${CMAKE_SOURCE_DIR}/docs;VANTREL_SCREENSHOT=${CMAKE_BINARY_DIR}/vantrel-page.png;VANTREL_CMAKE=${CMAKE_COMMAND}")
+  foreach(browser chromium firefox)
+    set(web_test web.browser)
+    if(browser STREQUAL "firefox")
+      set(web_test web.firefox)
+    endif()
+    add_test(NAME ${web_test}
+      COMMAND ${VANTREL_NODE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_test.js
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/web)
+    set_tests_properties(${web_test} PROPERTIES
+      ENVIRONMENT "VANTREL_BROWSER=${browser};${web_test_environment}"
+      TIMEOUT 1500)
+  endforeach()
 endif()
