@@ -27,6 +27,7 @@ add_executable(vantrel_web
   src/inputs/page_graphics.cpp
   src/inputs/picture_fit.cpp
   src/inputs/picture_jpeg.cpp
+  src/inputs/picture_png.cpp
   src/inputs/picture_sink.cpp
   src/inputs/picture_stb.cpp
   src/library/library_names.cpp
@@ -82,6 +83,9 @@ add_library(vantrel_web_zlib STATIC
   ${web_zlib_source}/compress.c
   ${web_zlib_source}/crc32.c
   ${web_zlib_source}/deflate.c
+  ${web_zlib_source}/inffast.c
+  ${web_zlib_source}/inflate.c
+  ${web_zlib_source}/inftrees.c
   ${web_zlib_source}/trees.c
   ${web_zlib_source}/zutil.c)
 target_include_directories(vantrel_web_zlib SYSTEM PUBLIC ${web_zlib_source})
@@ -151,6 +155,39 @@ add_library(vantrel_web_libjpeg STATIC ${web_libjpeg_sources})
 target_include_directories(vantrel_web_libjpeg SYSTEM PUBLIC ${web_libjpeg_config} ${web_libjpeg_source})
 target_compile_options(vantrel_web_libjpeg PRIVATE -w)
 target_link_libraries(vantrel_web PRIVATE vantrel_web_libjpeg)
+# The PNG decoder's libpng, compiled from Debian's source package of the
+# version this machine's libpng-dev has, which tools/web-deps-source.sh
+# unpacks into build/web-deps/, with its own default configuration
+# (scripts/pnglibconf.h.prebuilt, which Debian's build generates alike) and
+# the zlib above inflating: vantrel-import's decoder over the same library,
+# so the page's PNG pictures have the pixels of vantrel-import's, 16-bit
+# channels cut to their high byte as libpng cuts them, where a browser may
+# round them. Only what reads goes in, and none of its SIMD code.
+set(web_libpng_source ${CMAKE_SOURCE_DIR}/build/web-deps/libpng1.6)
+if(NOT EXISTS ${web_libpng_source}/pngread.c)
+  message(FATAL_ERROR "${web_libpng_source}/pngread.c is not there: run sh tools/web-deps-source.sh")
+endif()
+file(STRINGS ${web_libpng_source}/png.h web_libpng_version_line REGEX "^#define PNG_LIBPNG_VER_STRING ")
+find_path(PNG_NATIVE_INCLUDE_DIR png.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+file(STRINGS ${PNG_NATIVE_INCLUDE_DIR}/png.h web_native_png_version_line REGEX "^#define PNG_LIBPNG_VER_STRING ")
+if(NOT web_libpng_version_line STREQUAL web_native_png_version_line)
+  message(FATAL_ERROR "${PNG_NATIVE_INCLUDE_DIR}/png.h (${web_native_png_version_line}) is not of the libpng in "
+    "${web_libpng_source} (${web_libpng_version_line}): remove that and run sh tools/web-deps-source.sh")
+endif()
+set(web_libpng_config ${CMAKE_BINARY_DIR}/web-libpng)
+file(READ ${web_libpng_source}/scripts/pnglibconf.h.prebuilt web_libpng_pnglibconf)
+file(WRITE ${web_libpng_config}/pnglibconf.h.new "${web_libpng_pnglibconf}")
+file(COPY_FILE ${web_libpng_config}/pnglibconf.h.new ${web_libpng_config}/pnglibconf.h ONLY_IF_DIFFERENT)
+set(web_libpng_sources)
+foreach(name png pngerror pngget pngmem pngread pngrio pngrtran pngrutil pngset pngtrans)
+  list(APPEND web_libpng_sources ${web_libpng_source}/${name}.c)
+endforeach()
+add_library(vantrel_web_libpng STATIC ${web_libpng_sources})
+target_include_directories(vantrel_web_libpng SYSTEM PUBLIC ${web_libpng_config} ${web_libpng_source})
+target_compile_definitions(vantrel_web_libpng PRIVATE PNG_ARM_NEON_OPT=0 PNG_MIPS_MSA_OPT=0 PNG_POWERPC_VSX_OPT=0)
+target_compile_options(vantrel_web_libpng PRIVATE -w)
+target_link_libraries(vantrel_web_libpng PRIVATE vantrel_web_zlib)
+target_link_libraries(vantrel_web PRIVATE vantrel_web_libpng)
 # BMP and PNM by stb_image, the header of this machine's libstb-dev, as
 # vantrel-import has it; the page runs on one thread, whose WebAssembly has
 # no thread-local storage for its reason of failure.
@@ -212,18 +249,30 @@ add_custom_command(OUTPUT ${web_page}
   VERBATIM)
 add_custom_target(vantrel_html ALL DEPENDS ${web_page})
 
-# The browser tests: tests/web/ run vantrel.html in Chromium and compare its
-# contact sheets with those of a vantrel-png built for this machine.
+# The browser tests: tests/web/ run vantrel.html in Chromium, every test, and
+# in Firefox ESR those of what a browser may do otherwise (the sheets and
+# the files to download, the libraries made of pictures), and compare what
+# it makes with what vantrel-png, vantrel-import, vantrel and vantrel-disk
+# built for this machine make.
 if(VANTREL_TESTS)
   set(VANTREL_WEB_PNG_PROGRAM "${CMAKE_SOURCE_DIR}/build/release/bin/vantrel-png" CACHE FILEPATH
     "vantrel-png built for this machine, whose contact sheets the page's are compared with")
   set(VANTREL_WEB_CHROMIUM "/usr/bin/chromium" CACHE FILEPATH "The Chromium the browser tests run")
+  set(VANTREL_WEB_FIREFOX "/usr/bin/firefox-esr" CACHE FILEPATH "The Firefox the browser tests run")
   find_program(VANTREL_NODE node REQUIRED)
   enable_testing()
-  add_test(NAME web.browser
-    COMMAND ${VANTREL_NODE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_test.js
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/web)
-  set_tests_properties(web.browser PROPERTIES
-    ENVIRONMENT "VANTREL_HTML=${web_page};VANTREL_PNG=${VANTREL_WEB_PNG_PROGRAM};VANTREL_CHROMIUM=${VANTREL_WEB_CHROMIUM};VANTREL_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;VANTREL_DOCS=${CMAKE_SOURCE_DIR}/docs;VANTREL_SCREENSHOT=${CMAKE_BINARY_DIR}/vantrel-page.png;VANTREL_CMAKE=${CMAKE_COMMAND}"
-    TIMEOUT 1500)
+  set(web_test_environment
+    "VANTREL_HTML=${web_page};VANTREL_PNG=${VANTREL_WEB_PNG_PROGRAM};VANTREL_CHROMIUM=${VANTREL_WEB_CHROMIUM};VANTREL_FIREFOX=${VANTREL_WEB_FIREFOX};VANTREL_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;VANTREL_DOCS=${CMAKE_SOURCE_DIR}/docs;VANTREL_SCREENSHOT=${CMAKE_BINARY_DIR}/vantrel-page.png;VANTREL_CMAKE=${CMAKE_COMMAND}")
+  foreach(browser chromium firefox)
+    set(web_test web.browser)
+    if(browser STREQUAL "firefox")
+      set(web_test web.firefox)
+    endif()
+    add_test(NAME ${web_test}
+      COMMAND ${VANTREL_NODE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_test.js
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/web)
+    set_tests_properties(${web_test} PROPERTIES
+      ENVIRONMENT "VANTREL_BROWSER=${browser};${web_test_environment}"
+      TIMEOUT 1500)
+  endforeach()
 endif()

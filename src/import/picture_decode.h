@@ -1,12 +1,11 @@
-// vantrel-import's pictures: PNG decoded by libpng and GIF by giflib, here,
-// and JPEG, BMP and PNM by the decoders it shares with the page.
+// vantrel-import's pictures: GIF decoded by giflib, here, and PNG, JPEG, BMP
+// and PNM by the decoders it shares with the page.
 #pragma once
 
 #include "inputs/picture_decode.h"
 
 #include <cstddef>
 
-bool decode_png(const unsigned char* bytes, std::size_t size, picture_sink& sink);
 bool decode_gif(const unsigned char* bytes, std::size_t size, picture_sink& sink);
 
 // Decodes the picture in bytes, of any format vantrel-import takes, and

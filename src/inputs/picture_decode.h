@@ -1,9 +1,9 @@
-// The decoders of pictures that vantrel-import and the page share (JPEG by
-// libjpeg-turbo, BMP and PNM by stb_image; vantrel-import's PNG and GIF
-// decoders are its own, import/picture_decode.h, the page's browser decoding
-// those), each handing the picture to a sink that fits it into the graphic
-// as its rows come, so that what a JPEG picture holds in memory is a few of
-// its rows whatever its size.
+// The decoders of pictures that vantrel-import and the page share (PNG by
+// libpng, JPEG by libjpeg-turbo, BMP and PNM by stb_image; vantrel-import's
+// GIF decoder is its own, import/picture_decode.h, the page's browser
+// decoding those), each handing the picture to a sink that fits it into the
+// graphic as its rows come, so that what a PNG or JPEG picture holds in
+// memory is a few of its rows whatever its size.
 #pragma once
 
 #include "inputs/picture_fit.h"
@@ -43,6 +43,7 @@ void picture_row(picture_sink& sink, int y, const unsigned char* pixels, int cha
 // Each decoder gives false when bytes are no file of its format, the
 // result left as it was; otherwise the result's outcome says what became of
 // the picture, made once every row has come.
+bool decode_png(const unsigned char* bytes, std::size_t size, picture_sink& sink);
 bool decode_jpeg(const unsigned char* bytes, std::size_t size, picture_sink& sink);
 bool decode_bmp_pnm(const unsigned char* bytes, std::size_t size, picture_sink& sink);
 

@@ -29,9 +29,9 @@
 //       options: { fit, dither, threshold, invert, keepBlank } as the core's
 //       vantrel_web_picture and vantrel_web_import take them
 //   -> { id, dat, nam, graphics, errors } the library vantrel-import makes of
-//      the files, in their order (PNG and GIF pictures decoded here by the
-//      browser, JPEG, BMP and PNM by the core); errors: a line for each file
-//      it could not take
+//      the files, in their order (GIF pictures decoded here by the browser,
+//      PNG, JPEG, BMP and PNM by the core); errors: a line for each file it
+//      could not take
 // coreMs is how long the core's call took (performance.now() around it, and
 // for a disk added to, around copying the disk in), in milliseconds: the
 // figure that bench/page-vs-native.sh sets against the same call in a
@@ -260,16 +260,9 @@ function zipDirectory(module, request) {
   return { id: request.id, zip: zip.buffer, files: count, coreMs };
 }
 
-// The size a PNG or GIF file's header gives, [width, height], [0, 0] when
-// it gives none; null for other bytes.
+// The size a GIF file's header gives, [width, height], [0, 0] when it gives
+// none; null for other bytes.
 function pictureHeader(bytes) {
-  const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
-  if (bytes.length >= 8 && png.every((byte, i) => bytes[i] === byte)) {
-    if (bytes.length < 24 || String.fromCharCode(...bytes.subarray(12, 16)) !== 'IHDR')
-      return [0, 0];
-    const view = new DataView(bytes.buffer, bytes.byteOffset);
-    return [view.getUint32(16), view.getUint32(20)].map((side) => Math.min(side, 0x7fffffff));
-  }
   const start = bytes.length >= 6 ? String.fromCharCode(...bytes.subarray(0, 6)) : '';
   if (start === 'GIF87a' || start === 'GIF89a')
     return bytes.length < 10 ? [0, 0] : [bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8)];
@@ -308,8 +301,8 @@ function pixelsOf(bitmap) {
   return rgba;
 }
 
-// A PNG or GIF file decoded by the browser into the core's picture, fitted
-// with the request's options; 0 for other bytes.
+// A GIF file decoded by the browser into the core's picture, fitted with
+// the request's options; 0 for other bytes, which the core decodes itself.
 async function corePicture(module, bytes, options) {
   const header = pictureHeader(bytes);
   if (header === null)

@@ -704,15 +704,15 @@ void find_minipix_beside(web_import_files& given)
 }
 
 // A picture the browser does not decode as vantrel-import does, decoded by
-// vantrel-import's own decoders, JPEG by libjpeg-turbo and BMP and PNM by
-// stb_image, compiled into the core; refused as vantrel-import refuses it,
+// vantrel-import's own decoders, PNG by libpng, JPEG by libjpeg-turbo and
+// BMP and PNM by stb_image, compiled into the core; refused as vantrel-import refuses it,
 // or as no input at all when it is no picture of theirs either.
 void import_core_picture(web_library& made, const unsigned char* bytes, std::size_t size, const char* name,
                          const picture_options& options)
 {
-    constexpr picture_decoder decoders[] = {decode_jpeg, decode_bmp_pnm};
+    constexpr picture_decoder decoders[] = {decode_png, decode_jpeg, decode_bmp_pnm};
     graphic_record record;
-    const picture_result result = picture_decoded_to_graphic(bytes, size, options, record, decoders, 2);
+    const picture_result result = picture_decoded_to_graphic(bytes, size, options, record, decoders, 3);
     if (result.outcome == picture_outcome::not_picture) {
         refuse(made, name, 0, no_import_input);
     } else if (result.outcome == picture_outcome::no_memory) {

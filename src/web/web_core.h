@@ -201,8 +201,8 @@ EMSCRIPTEN_KEEPALIVE void vantrel_web_free_picture(web_picture* picture);
 // or a graphic, named after its file name; a page image, its graphics named
 // after the MiniPix files among the files (keep_blank as --keep-blank);
 // text art, named as it names its graphics; a picture, named after its file
-// name without its extension: pictures[i] when the page decoded it (PNG,
-// GIF), else decoded here by vantrel-import's own decoders (JPEG, BMP, PNM)
+// name without its extension: pictures[i] when the page decoded it (GIF),
+// else decoded here by vantrel-import's own decoders (PNG, JPEG, BMP, PNM)
 // with fit, dither, threshold and invert as for vantrel_web_picture; a disk
 // image (.po, .hdv, .2mg, .do, .dsk), its libraries' pages or another
 // maker's clip art. Gives null when the memory for the answer cannot be

@@ -1,5 +1,6 @@
-// The browser tests of vantrel.html: Debian's Chromium, headless, driven by
-// puppeteer-core, opens the page served from 127.0.0.1 and from disk,
+// The browser tests of vantrel.html: Debian's Chromium or Firefox ESR,
+// headless, driven by puppeteer-core (Chromium over its DevTools protocol,
+// Firefox over WebDriver BiDi), opens the page served from 127.0.0.1 and from disk,
 // chooses or drops library files and compares each contact sheet drawn on
 // the page with the PNG that vantrel-png, built for this machine, makes of
 // the same library, pixel for pixel. The PNG is decoded by pngjs, whatever
@@ -8,9 +9,16 @@
 // Last it makes the README's picture of the page and compares it with
 // docs/vantrel-page.png (see the test's comment for how to make it again).
 //
+// VANTREL_BROWSER names the browser: chromium (the default), at
+// VANTREL_CHROMIUM, which runs every test, or firefox, at VANTREL_FIREFOX,
+// which runs, served from 127.0.0.1, the tests of what a browser may do
+// otherwise (the tests given to testInEither: the sheets and the files to
+// download, and the libraries made of pictures), the others skipped.
+//
 //   VANTREL_HTML=build/web/vantrel.html VANTREL_PNG=build/release/bin/vantrel-png \
 //   VANTREL_CHROMIUM=/usr/bin/chromium VANTREL_EXAMPLES=examples VANTREL_DOCS=docs \
 //   VANTREL_SCREENSHOT=build/web/vantrel-page.png node --test page_test.js
+//   VANTREL_BROWSER=firefox VANTREL_FIREFOX=/usr/bin/firefox-esr VANTREL_HTML=... node --test page_test.js
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -19,11 +27,19 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { after, before, describe, test: nodeTest } = require('node:test');
 const { PNG } = require('pngjs');
 const puppeteer = require('puppeteer-core');
 // axe-core, the accessibility checker, run inside the page.
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+// A test run in Chromium alone, and one run in either browser.
+function test(name, body) {
+  nodeTest(name, { skip: inFirefox ? 'run in Chromium alone' : false }, body);
+}
+function testInEither(name, body) {
+  nodeTest(name, body);
+}
 
 function setting(name) {
   const value = process.env[name];
@@ -34,7 +50,11 @@ function setting(name) {
 
 const html = setting('VANTREL_HTML');
 const pngProgram = setting('VANTREL_PNG');
-const chromium = setting('VANTREL_CHROMIUM');
+const browserName = process.env.VANTREL_BROWSER || 'chromium';
+if (browserName !== 'chromium' && browserName !== 'firefox')
+  throw new Error('VANTREL_BROWSER is ' + browserName + ', neither chromium nor firefox');
+const inFirefox = browserName === 'firefox';
+const browserProgram = setting(inFirefox ? 'VANTREL_FIREFOX' : 'VANTREL_CHROMIUM');
 const examples = setting('VANTREL_EXAMPLES');
 const docs = setting('VANTREL_DOCS');
 const screenshot = setting('VANTREL_SCREENSHOT');
@@ -187,6 +207,11 @@ const pictures = {
   // 16 bits a channel, of which vantrel-import takes the top 8.
   deep: pngOf(50, 30, (x, y) => [(x * 1409 + y * 40503) & 0xffff, (x * 20011) & 0xffff, (y * 3001) & 0xffff,
                                  (x * 2000 + y * 977) & 0xffff], { bitDepth: 16 }),
+  // Grey of 16 bits, whose low bytes a browser may round the top byte by.
+  deepGrey: pngOf(90, 60, (x, y) => { const v = (x * 733 + y * 2741 + ((x * y) << 7)) & 0xffff; return [v, v, v, 0xffff]; },
+                  { bitDepth: 16, colorType: 0 }),
+  deepGreyAlpha: pngOf(40, 24, (x, y) => { const v = (x * 3011 + y * 1187) & 0xffff; return [v, v, v, (x * 4099) & 0xffff]; },
+                       { bitDepth: 16, colorType: 4 }),
   exact: pngOf(176, 104, (x, y) => { const v = ((x >> 1) ^ (y >> 1)) & 1 ? 30 : 120 + (x & 7) * 10; return [v, v, 255 - v, 255]; }),
   wide: pngOf(20000, 1, () => [0, 0, 0, 255]),
   gif: gifOf(70, 40, { left: 10, top: 5, width: 40, height: 30 }, [[0, 0, 0], [200, 30, 30], [250, 250, 240], [0, 90, 0]],
@@ -306,16 +331,27 @@ before(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   servedUrl = 'http://127.0.0.1:' + server.address().port + '/vantrel.html';
 
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel-chromium-'));
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    userDataDir: profile,
-    // The fonts the page is drawn in: DejaVu alone, whatever else the machine has.
-    env: Object.assign({}, process.env, { FONTCONFIG_FILE: path.join(__dirname, 'fonts.conf') }),
-  });
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel-' + browserName + '-'));
+  // The fonts the page is drawn in: DejaVu alone, whatever else the machine has.
+  const env = Object.assign({}, process.env, { FONTCONFIG_FILE: path.join(__dirname, 'fonts.conf') });
+  if (inFirefox) {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: browserProgram,
+      headless: true,
+      userDataDir: profile,
+      env,
+    });
+  } else {
+    browser = await puppeteer.launch({
+      executablePath: browserProgram,
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
+             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      userDataDir: profile,
+      env,
+    });
+  }
 });
 
 after(async () => {
@@ -426,11 +462,11 @@ function bottomOf(sheet, rows) {
 const origins = [
   { name: 'served from 127.0.0.1', url: () => servedUrl },
   { name: 'opened from disk', url: () => 'file://' + html },
-];
+].slice(0, inFirefox ? 1 : 2);
 
 for (const origin of origins) {
   describe('vantrel.html ' + origin.name, () => {
-    test('the sample library chosen draws the contact sheet vantrel-png draws, and nothing is fetched', async () => {
+    testInEither('the sample library chosen draws the contact sheet vantrel-png draws, and nothing is fetched', async () => {
       const { page, requests, errors } = await openPage(origin.url());
       await choose(page, writeFiles({ 'SAMPLER.DAT': sampleDat, 'SAMPLER.NAM': sampleNam }));
       const got = await shown(page);
@@ -693,7 +729,7 @@ for (const origin of origins) {
     }
 
     for (const name of ['sample', 'sampleWithoutNames', 'two', 'long']) {
-      test('the sheet of ' + name + ' to download is byte for byte the PNG files vantrel-png makes', async () => {
+      (name === 'sample' ? testInEither : test)('the sheet of ' + name + ' to download is byte for byte the PNG files vantrel-png makes', async () => {
         const { page } = await openPage(origin.url());
         await choose(page, sheetFiles[name]);
         const pictures = await picturesShown(page);
@@ -707,7 +743,7 @@ for (const origin of origins) {
         await page.close();
       });
 
-      test('the booklet of ' + name + ' is byte for byte vantrel-png\'s, on A4 and on Letter, made when asked ' +
+      (name === 'sample' ? testInEither : test)('the booklet of ' + name + ' is byte for byte vantrel-png\'s, on A4 and on Letter, made when asked ' +
            'for', async () => {
         const { page } = await openPage(origin.url());
         await choose(page, sheetFiles[name]);
@@ -765,26 +801,29 @@ for (const origin of origins) {
       { what: 'text art with a wrong row beside a MiniPix file, which alone is taken',
         files: { 'bad-art.txt': brokenArt, MOON: minipixOf(2) } },
       { what: 'no file it takes', files: { 'NOTES.TXT': 'notes', 'PAGE': Buffer.alloc(8192) } },
-      { what: 'PNG pictures, partly transparent, grey and of 16 bits, and a GIF image on its screen',
+      { pictures: true, what: 'PNG pictures, partly transparent, grey and of 16 bits, and a GIF image on its screen',
         files: { 'Big Cat.png': pictures.rgba, 'grey.png': pictures.grey, 'deep.png': pictures.deep,
                  'spot.gif': pictures.gif } },
-      { what: 'pictures with --fit cover --dither atkinson --invert', args: ['--fit', 'cover', '--dither', 'atkinson', '--invert'],
+      { pictures: true, what: 'grey PNG pictures of 16 bits, with and without alpha, and one in colour, with --dither floyd-steinberg',
+        args: ['--dither', 'floyd-steinberg'], set: { dither: '1' },
+        files: { 'deep-grey.png': pictures.deepGrey, 'deep-grey-alpha.png': pictures.deepGreyAlpha, 'deep.png': pictures.deep } },
+      { pictures: true, what: 'pictures with --fit cover --dither atkinson --invert', args: ['--fit', 'cover', '--dither', 'atkinson', '--invert'],
         set: { fit: '1', dither: '2', invert: true }, files: { 'a.png': pictures.rgba, 'b.gif': pictures.gif } },
-      { what: 'pictures with --fit stretch --dither floyd-steinberg', args: ['--fit', 'stretch', '--dither', 'floyd-steinberg'],
+      { pictures: true, what: 'pictures with --fit stretch --dither floyd-steinberg', args: ['--fit', 'stretch', '--dither', 'floyd-steinberg'],
         set: { fit: '2', dither: '1' }, files: { 'a.png': pictures.rgba, 'b.png': pictures.grey } },
-      { what: 'pictures with --fit none --threshold 90, one of a size it refuses', args: ['--fit', 'none', '--threshold', '90'],
+      { pictures: true, what: 'pictures with --fit none --threshold 90, one of a size it refuses', args: ['--fit', 'none', '--threshold', '90'],
         set: { fit: '3', threshold: '90' }, files: { 'exact.png': pictures.exact, 'odd.png': pictures.rgba } },
-      { what: 'a picture too large and one cut short, beside a picture', files: { 'wide.png': pictures.wide,
+      { pictures: true, what: 'a picture too large and one cut short, beside a picture', files: { 'wide.png': pictures.wide,
         'cut.png': pictures.rgba.subarray(0, pictures.rgba.length - 30), 'fine.gif': pictures.gif } },
-      { what: 'JPEG pictures in colour, in grey, progressive and arithmetic-coded',
+      { pictures: true, what: 'JPEG pictures in colour, in grey, progressive and arithmetic-coded',
         files: { 'photo.jpg': decoded.jpeg, 'grey.jpeg': decoded.jpegGrey, 'steps.jpg': decoded.jpegProgressive,
                  'coded.jpg': decoded.jpegArithmetic } },
-      { what: 'JPEG pictures with --fit cover --dither floyd-steinberg --invert',
+      { pictures: true, what: 'JPEG pictures with --fit cover --dither floyd-steinberg --invert',
         args: ['--fit', 'cover', '--dither', 'floyd-steinberg', '--invert'], set: { fit: '1', dither: '1', invert: true },
         files: { 'photo.jpg': decoded.jpeg, 'steps.jpg': decoded.jpegProgressive } },
-      { what: 'BMP and PNM pictures with --threshold 150 --fit stretch', args: ['--threshold', '150', '--fit', 'stretch'],
+      { pictures: true, what: 'BMP and PNM pictures with --threshold 150 --fit stretch', args: ['--threshold', '150', '--fit', 'stretch'],
         set: { threshold: '150', fit: '2' }, files: { 'photo.bmp': decoded.bmp, 'photo.ppm': decoded.ppm, 'grey.pgm': decoded.pgm } },
-      { what: 'a JPEG, a BMP and a PNM picture cut short, a PNM picture of text, beside a JPEG picture',
+      { pictures: true, what: 'a JPEG, a BMP and a PNM picture cut short, a PNM picture of text, beside a JPEG picture',
         files: { 'cut.jpg': decoded.jpeg.subarray(0, decoded.jpeg.length >> 1), 'cut.bmp': decoded.bmp.subarray(0, 3000),
                  'cut.pgm': decoded.pgm.subarray(0, 1000), 'text.ppm': Buffer.from('P3\n1 1\n255\n0 0 0\n', 'latin1'),
                  'whole.jpg': decoded.jpegGrey } },
@@ -803,7 +842,7 @@ for (const origin of origins) {
         files: { 'SCREEN#062000': pages.blank.subarray(0, 8184), 'SET.C': pages.lit } },
     ];
     for (const c of importCases) {
-      test('a library made of ' + c.what + ' is byte for byte the one vantrel-import makes', async () => {
+      (c.pictures ? testInEither : test)('a library made of ' + c.what + ' is byte for byte the one vantrel-import makes', async () => {
         const paths = writeFiles(c.files);
         const folder = path.dirname(paths[0]);
         const names = Object.keys(c.files).sort();

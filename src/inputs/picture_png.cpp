@@ -5,7 +5,7 @@
 // them are read (IHDR, PLTE, tRNS, IDAT); the rest, text and colour
 // profiles among them, are passed over undecoded, so that a file of many
 // compressed chunks costs no more than reading its bytes.
-#include "import/picture_decode.h"
+#include "inputs/picture_decode.h"
 
 #include <png.h>
 
