@@ -24,6 +24,9 @@
 //              {14, 12, 10, 8, 6, 4, 2, 15}[b % 8]. A .dsk image of 140k in
 //              which only ProDOS order shows a volume directory at block 2 is
 //              taken in ProDOS order; a .dsk of another size is always.
+//   .d13       a 13-sector disk of DOS 3.2: 35 tracks of 13 sectors of 256
+//              bytes (116480 bytes); refused as such, as is a .do or .dsk
+//              of that size. Vantrel reads 16-sector disks only.
 #pragma once
 
 #include <cstddef>
@@ -33,12 +36,14 @@
 #include <vector>
 
 constexpr std::size_t prodos_140k_bytes = 143360;
+constexpr std::size_t dos32_13_sector_bytes = 116480; // 35 tracks of 13 sectors of 256 bytes
 
 enum class prodos_container {
     blocks,  // .po .hdv
     two_img, // .2mg
     dos_order_or_blocks, // .dsk
     dos_order, // .do
+    thirteen_sector, // .d13
 };
 
 // The image suffixes, each with its container: the one table every name
@@ -50,7 +55,7 @@ struct prodos_image_suffix {
 inline constexpr prodos_image_suffix prodos_image_suffixes[] = {
     {".po", prodos_container::blocks},  {".hdv", prodos_container::blocks},
     {".2mg", prodos_container::two_img}, {".do", prodos_container::dos_order},
-    {".dsk", prodos_container::dos_order_or_blocks},
+    {".dsk", prodos_container::dos_order_or_blocks}, {".d13", prodos_container::thirteen_sector},
 };
 
 // The container of an extension (".PO", ".dsk"), in any case; false when
@@ -65,6 +70,13 @@ bool prodos_container_of(const char* path, prodos_container& container);
 // a volume directory header with a name. Only the first 5 bytes are looked
 // at; every reader of an image asks this one question.
 bool prodos_shows_volume_directory(const unsigned char* key);
+
+// Whether a file of size bytes in that container holds a 13-sector disk:
+// a .d13, or a .do or .dsk of 116480 bytes. Such a file is refused with
+// prodos_thirteen_sector_reason.
+bool prodos_is_thirteen_sector(prodos_container container, std::size_t size);
+inline constexpr const char prodos_thirteen_sector_reason[] =
+    "a 13-sector DOS 3.2 disk image: Vantrel reads 16-sector disks only";
 
 // Why a .do of size bytes is refused: "a DOS-order image must be 143360
 // bytes (140k), not SIZE".
