@@ -29,6 +29,7 @@
 //              of that size. Vantrel reads 16-sector disks only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -57,6 +58,25 @@ inline constexpr prodos_image_suffix prodos_image_suffixes[] = {
     {".2mg", prodos_container::two_img}, {".do", prodos_container::dos_order},
     {".dsk", prodos_container::dos_order_or_blocks}, {".d13", prodos_container::thirteen_sector},
 };
+
+// The suffixes of the disk images Vantrel reads, as a refusal lists them:
+// ".po, .hdv, .2mg, .do, .dsk", from the table (a 13-sector disk, refused
+// as such, left out); a string of at most 127 characters.
+constexpr std::array<char, 128> prodos_make_suffix_list()
+{
+    std::array<char, 128> list{};
+    std::size_t at = 0;
+    for (const prodos_image_suffix& known : prodos_image_suffixes) {
+        if (known.container == prodos_container::thirteen_sector)
+            continue;
+        for (const char* c = at == 0 ? "" : ", "; *c != '\0'; ++c)
+            list[at++] = *c;
+        for (const char* c = known.suffix; *c != '\0'; ++c)
+            list[at++] = *c;
+    }
+    return list;
+}
+inline constexpr std::array<char, 128> prodos_image_suffix_list = prodos_make_suffix_list();
 
 // The container of an extension (".PO", ".dsk"), in any case; false when
 // the table has none.

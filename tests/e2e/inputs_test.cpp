@@ -230,7 +230,8 @@ const kind_case kind_cases[] = {
      "", 0, "BACK.DAT: 4 graphics (4 imported), BACK.NAM: 4 names\n", "", 4},
     {"a library's .DAT file", "ART.DAT", 0, "SHEET.png: contact sheet of ART.DAT, 4 graphics\n", "", 1, "",
      "vantrel-import: ART.DAT: not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a "
-     "directory vantrel made, text art or a picture (PNG, GIF, JPEG, BMP, PNM)\n"
+     "directory vantrel made, text art, a picture (PNG, GIF, JPEG, BMP, PNM) or a disk image (.po, .hdv, .2mg, .do, "
+     ".dsk)\n"
      "vantrel-import: BACK.DAT: nothing could be imported; nothing written\n",
      0},
     {"a page image", "ART/SET.A", 0, "SHEET.png: page image ART/SET.A\n", "", 0,
