@@ -128,7 +128,8 @@ constexpr std::uint32_t chunk_blocks = 128;
 void say_not_a_volume(console& out, const char* disk, prodos_container container,
                       std::span<const unsigned char> file, std::string reason)
 {
-    if (container == prodos_container::dos_order || container == prodos_container::dos_order_or_blocks) {
+    if ((container == prodos_container::dos_order || container == prodos_container::dos_order_or_blocks) &&
+        !prodos_is_thirteen_sector(container, file.size())) {
         std::string not_dos33;
         if (dos33_is_volume(file, not_dos33) && file.size() != prodos_140k_bytes)
             not_dos33 = prodos_not_dos_order_size(file.size());

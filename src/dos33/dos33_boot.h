@@ -3,7 +3,7 @@
 // and that it has no DOS to start.
 //
 // The code and its message lie in the one sector, as boot/boot_code.h
-// draws it; the message is at most 226 characters.
+// draws it; the message is at most 223 characters.
 #pragma once
 
 #include "boot/boot_code.h"

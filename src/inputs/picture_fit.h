@@ -12,7 +12,9 @@
 #pragma once
 
 #include "library/graphic_record.h"
+#include "prodos/image_container.h"
 
+#include <array>
 #include <cstddef>
 
 // A picture may have at most this many pixels a side, and at most
@@ -135,7 +137,21 @@ void picture_refusal(const picture_result& result, char (&text)[256]);
 // bytes that are no PNG file.
 bool png_chunks_fit(const unsigned char* bytes, std::size_t size);
 
-// The reason a file that is no kind of input vantrel-import takes is refused.
-inline constexpr const char no_import_input[] =
-    "not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a directory vantrel made, "
-    "a disk image (.po .hdv .2mg .do .dsk .woz .nib), text art or a picture (PNG, GIF, JPEG, BMP, PNM)";
+// The reason a file that is no kind of input vantrel-import takes is
+// refused, every kind named, the disk images by the suffixes of the table:
+// "not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192
+// bytes), a directory vantrel made, text art, a picture (PNG, GIF, JPEG,
+// BMP, PNM) or a disk image (.po, .hdv, .2mg, .do, .dsk, .woz, .nib)".
+constexpr std::array<char, 256> make_no_import_input()
+{
+    std::array<char, 256> text{};
+    std::size_t at = 0;
+    for (const char* part : {"not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a "
+                             "directory vantrel made, text art, a picture (PNG, GIF, JPEG, BMP, PNM) or a disk image (",
+                             prodos_image_suffix_list.data(), ")"})
+        for (const char* c = part; *c != '\0' && at + 1 < text.size(); ++c)
+            text[at++] = *c;
+    return text;
+}
+inline constexpr std::array<char, 256> no_import_input_text = make_no_import_input();
+inline constexpr const char* no_import_input = no_import_input_text.data();

@@ -1,6 +1,8 @@
 // The messages of vantrel-png.
 #include "png/png_messages.h"
 
+#include "prodos/image_container.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -39,10 +41,11 @@ void say_png_minipix_made(console& out, const char* png_path, const char* minipi
 
 void say_png_not_recognised(console& out, const char* file, const char* dat_path)
 {
-    char text[platform_path_size + 160];
+    char text[platform_path_size + 320];
     std::snprintf(text, sizeof text,
-                  "not a page image (8192 bytes), a MiniPix file (576 bytes ending in FF FF FF FF) or a library%s%s%s",
-                  dat_path != nullptr ? " (no " : "", dat_path != nullptr ? console_shown(dat_path).text : "",
+                  "not a page image (8192 bytes), a MiniPix file (576 bytes ending in FF FF FF FF), a disk image (%s) "
+                  "or a library%s%s%s",
+                  prodos_image_suffix_list.data(), dat_path != nullptr ? " (no " : "", dat_path != nullptr ? console_shown(dat_path).text : "",
                   dat_path != nullptr ? ")" : "");
     console_note(out, file, text);
 }

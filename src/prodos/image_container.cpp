@@ -95,6 +95,13 @@ bool prodos_shows_volume_directory(const unsigned char* key)
     return u16(key) == 0 && (key[4] >> 4) == 0xF && (key[4] & 0x0F) != 0;
 }
 
+bool prodos_is_thirteen_sector(prodos_container container, std::size_t size)
+{
+    return container == prodos_container::thirteen_sector ||
+           ((container == prodos_container::dos_order || container == prodos_container::dos_order_or_blocks) &&
+            size == dos32_13_sector_bytes);
+}
+
 std::string prodos_not_dos_order_size(std::size_t size)
 {
     return "a DOS-order image must be 143360 bytes (140k), not " + std::to_string(size);
@@ -106,6 +113,8 @@ int prodos_locate_volume(std::span<const unsigned char> file, prodos_container c
     layout = prodos_image_layout{0, file.size(), false};
     if (container == prodos_container::woz || container == prodos_container::nib)
         return reason = "a WOZ or nibble image holds tracks, not blocks", -1;
+    if (prodos_is_thirteen_sector(container, file.size()))
+        return reason = prodos_thirteen_sector_reason, -1;
     if (container == prodos_container::two_img) {
         if (file.size() < two_img_least_header || std::memcmp(file.data(), "2IMG", 4) != 0)
             return reason = "not a 2IMG image: no 2IMG header", -1;

@@ -26,8 +26,12 @@
 //              taken in ProDOS order; a .dsk of another size is always.
 //   .woz .nib  a 5.25-inch disk's tracks, nibbles or bits, which
 //              prodos/nibble_image.h decodes to a DOS-order image
+//   .d13       a 13-sector disk of DOS 3.2: 35 tracks of 13 sectors of 256
+//              bytes (116480 bytes); refused as such, as is a .do or .dsk
+//              of that size. Vantrel reads 16-sector disks only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -35,6 +39,7 @@
 #include <vector>
 
 constexpr std::size_t prodos_140k_bytes = 143360;
+constexpr std::size_t dos32_13_sector_bytes = 116480; // 35 tracks of 13 sectors of 256 bytes
 
 enum class prodos_container {
     blocks,  // .po .hdv
@@ -45,6 +50,7 @@ enum class prodos_container {
     // a DOS-order image by the opener; never written.
     woz, // .woz
     nib, // .nib
+    thirteen_sector, // .d13
 };
 
 // The image suffixes, each with its container: the one table every name
@@ -57,8 +63,27 @@ inline constexpr prodos_image_suffix prodos_image_suffixes[] = {
     {".po", prodos_container::blocks},  {".hdv", prodos_container::blocks},
     {".2mg", prodos_container::two_img}, {".do", prodos_container::dos_order},
     {".dsk", prodos_container::dos_order_or_blocks}, {".woz", prodos_container::woz},
-    {".nib", prodos_container::nib},
+    {".nib", prodos_container::nib}, {".d13", prodos_container::thirteen_sector},
 };
+
+// The suffixes of the disk images Vantrel reads, as a refusal lists them:
+// ".po, .hdv, .2mg, .do, .dsk", from the table (a 13-sector disk, refused
+// as such, left out); a string of at most 127 characters.
+constexpr std::array<char, 128> prodos_make_suffix_list()
+{
+    std::array<char, 128> list{};
+    std::size_t at = 0;
+    for (const prodos_image_suffix& known : prodos_image_suffixes) {
+        if (known.container == prodos_container::thirteen_sector)
+            continue;
+        for (const char* c = at == 0 ? "" : ", "; *c != '\0'; ++c)
+            list[at++] = *c;
+        for (const char* c = known.suffix; *c != '\0'; ++c)
+            list[at++] = *c;
+    }
+    return list;
+}
+inline constexpr std::array<char, 128> prodos_image_suffix_list = prodos_make_suffix_list();
 
 // The container of an extension (".PO", ".dsk"), in any case; false when
 // the table has none.
@@ -72,6 +97,13 @@ bool prodos_container_of(const char* path, prodos_container& container);
 // a volume directory header with a name. Only the first 5 bytes are looked
 // at; every reader of an image asks this one question.
 bool prodos_shows_volume_directory(const unsigned char* key);
+
+// Whether a file of size bytes in that container holds a 13-sector disk:
+// a .d13, or a .do or .dsk of 116480 bytes. Such a file is refused with
+// prodos_thirteen_sector_reason.
+bool prodos_is_thirteen_sector(prodos_container container, std::size_t size);
+inline constexpr const char prodos_thirteen_sector_reason[] =
+    "a 13-sector DOS 3.2 disk image: Vantrel reads 16-sector disks only";
 
 // Why a .do of size bytes is refused: "a DOS-order image must be 143360
 // bytes (140k), not SIZE".

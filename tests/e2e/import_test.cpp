@@ -682,7 +682,7 @@ TEST_F(ImportRun, BadInputIsRefusedAndTheRestImported)
         {"wide.png", wide_png, {}, "a picture of 20000 x 1 pixels is too large (at most 16384 pixels a side and 67108864 in all)"},
         {"notes.txt", "hello\n", {},
          "not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a directory vantrel "
-         "made, a disk image (.po .hdv .2mg .do .dsk .woz .nib), text art or a picture (PNG, GIF, JPEG, BMP, PNM)"},
+         "made, text art, a picture (PNG, GIF, JPEG, BMP, PNM) or a disk image (.po, .hdv, .2mg, .do, .dsk, .woz, .nib)"},
         {"photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), {},
          "a damaged or truncated picture (its pixels run past the end of the file)"},
         {"anim.gif", "GIF89a\x01\0\x01\0\0\0\0", {},
@@ -1025,7 +1025,7 @@ TEST_F(ImportRun, NothingImportedNamesWhatWasTyped)
     put("notes.txt", "shopping: bread\n");
     const std::string refused =
         "not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a directory vantrel made, "
-        "a disk image (.po .hdv .2mg .do .dsk .woz .nib), text art or a picture (PNG, GIF, JPEG, BMP, PNM)";
+        "text art, a picture (PNG, GIF, JPEG, BMP, PNM) or a disk image (.po, .hdv, .2mg, .do, .dsk, .woz, .nib)";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"notes.txt"}, "notes.txt"},
         {{"-o", "BACK", "notes.txt"}, "BACK.DAT"},

@@ -178,6 +178,39 @@ TEST_F(InputsRun, AddToKeepsEveryContainerAndOrderAndAddsAsToTheProdosOrderOrigi
     }
 }
 
+// A DOS 3.2 disk as DOS 3.2 lays it out: 13 sectors a track, its VTOC on
+// track 17 sector 0 saying so (13 sectors of 256 bytes, 35 tracks).
+bytes thirteen_sector_disk()
+{
+    bytes disk(35 * 13 * 256, '\0');
+    const std::size_t vtoc = 17 * 13 * 256;
+    disk[vtoc + 0x01] = 17;
+    disk[vtoc + 0x02] = 12;
+    disk[vtoc + 0x03] = 2; // DOS 3.2
+    disk[vtoc + 0x06] = static_cast<char>(254);
+    disk[vtoc + 0x27] = 122;
+    disk[vtoc + 0x34] = 35;
+    disk[vtoc + 0x35] = 13;
+    disk[vtoc + 0x37] = 1; // 256 bytes a sector
+    return disk;
+}
+
+TEST_F(InputsRun, AddToA13SectorDiskSaysWhatItIsAndLeavesItAsItWas)
+{
+    const bytes old = thirteen_sector_disk();
+    ASSERT_EQ(old.size(), 116480u);
+    for (const char* name : {"OLD.d13", "OLD.D13", "OLD.dsk", "OLD.do"}) {
+        SCOPED_TRACE(name);
+        put(name, old);
+        const run_result r = run_tool("vantrel-disk", {"--add-to", name, "BIRDS"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, console("vantrel-disk: " + std::string(name) +
+                                 ": a 13-sector DOS 3.2 disk image: Vantrel reads 16-sector disks only\n"));
+        EXPECT_EQ(read_file(work / name), old);
+    }
+}
+
 // The other kinds, each given to every program that takes a FILE: what
 // each must say and give.
 struct kind_case {
@@ -197,8 +230,8 @@ const kind_case kind_cases[] = {
      "", 0, "BACK.DAT: 4 graphics (4 imported), BACK.NAM: 4 names\n", "", 4},
     {"a library's .DAT file", "ART.DAT", 0, "SHEET.png: contact sheet of ART.DAT, 4 graphics\n", "", 1, "",
      "vantrel-import: ART.DAT: not a MiniPix file (576 bytes ending in FF FF FF FF), a page image (8192 bytes), a "
-     "directory vantrel made, a disk image (.po .hdv .2mg .do .dsk .woz .nib), text art or a picture (PNG, GIF, "
-     "JPEG, BMP, PNM)\n"
+     "directory vantrel made, text art, a picture (PNG, GIF, JPEG, BMP, PNM) or a disk image (.po, .hdv, .2mg, .do, "
+     ".dsk, .woz, .nib)\n"
      "vantrel-import: BACK.DAT: nothing could be imported; nothing written\n",
      0},
     {"a page image", "ART/SET.A", 0, "SHEET.png: page image ART/SET.A\n", "", 0,
@@ -210,11 +243,30 @@ const kind_case kind_cases[] = {
      "vantrel-import: SHORT.do: a DOS-order image must be 143360 bytes (140k), not 4608\n"
      "vantrel-import: BACK.DAT: nothing could be imported; nothing written\n",
      0},
+    // 35 tracks of 13 sectors of 256 bytes: 116480 bytes, not whole blocks.
+    {"a 13-sector disk named .d13", "OLD.d13", 1, "",
+     "vantrel-png: OLD.d13: a 13-sector DOS 3.2 disk image: Vantrel reads 16-sector disks only\n", 1, "",
+     "vantrel-import: OLD.d13: a 13-sector DOS 3.2 disk image: Vantrel reads 16-sector disks only\n"
+     "vantrel-import: BACK.DAT: nothing could be imported; nothing written\n",
+     0},
+    {"a 13-sector disk named .dsk", "OLD.dsk", 1, "",
+     "vantrel-png: OLD.dsk: a 13-sector DOS 3.2 disk image: Vantrel reads 16-sector disks only\n", 1, "",
+     "vantrel-import: OLD.dsk: a 13-sector DOS 3.2 disk image: Vantrel reads 16-sector disks only\n"
+     "vantrel-import: BACK.DAT: nothing could be imported; nothing written\n",
+     0},
+    {"a 13-sector disk named .DO", "OLD.DO", 1, "",
+     "vantrel-png: OLD.DO: a 13-sector DOS 3.2 disk image: Vantrel reads 16-sector disks only\n", 1, "",
+     "vantrel-import: OLD.DO: a 13-sector DOS 3.2 disk image: Vantrel reads 16-sector disks only\n"
+     "vantrel-import: BACK.DAT: nothing could be imported; nothing written\n",
+     0},
 };
+
 
 TEST_F(InputsRun, EachKindGivesWhatEachProgramMakesOfIt)
 {
     put("SHORT.do", bytes(4608, '\0'));
+    for (const char* name : {"OLD.d13", "OLD.dsk", "OLD.DO"})
+        put(name, thirteen_sector_disk());
     for (const kind_case& c : kind_cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(work / "SHEET.png");

@@ -117,6 +117,8 @@ const char* name_of(prodos_container container)
         return "IMAGE.do";
     case prodos_container::dos_order_or_blocks:
         return "IMAGE.dsk";
+    case prodos_container::thirteen_sector:
+        return "IMAGE.d13";
     }
     return "IMAGE.po";
 }
@@ -156,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::span<const unsigned char> input(data, size);
     for (prodos_container container : {prodos_container::blocks, prodos_container::two_img,
-                                       prodos_container::dos_order, prodos_container::dos_order_or_blocks}) {
+                                       prodos_container::dos_order, prodos_container::dos_order_or_blocks,
+                                       prodos_container::thirteen_sector}) {
         // --add-to, adding nothing: it refuses the disk just when the
         // opener does, and changes nothing.
         {

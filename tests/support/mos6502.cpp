@@ -111,11 +111,15 @@ bool mos6502_step(mos6502_machine& m)
         set_nz(m, m.x);
         m.pc = static_cast<std::uint16_t>(m.pc + 2);
         break;
-    case 0xBD: // LDA abs,X
-        m.a = m.memory[static_cast<std::uint16_t>(operand + m.x)];
+    case 0xBD: { // LDA abs,X
+        const auto address = static_cast<std::uint16_t>(operand + m.x);
+        if (address >= 0xC000 && address <= 0xC0FF)
+            m.calls.push_back("READ " + hex(address, 4));
+        m.a = m.memory[address];
         set_nz(m, m.a);
         m.pc = static_cast<std::uint16_t>(m.pc + 3);
         break;
+    }
     case 0xE8: // INX
         m.x = static_cast<std::uint8_t>(m.x + 1);
         set_nz(m, m.x);

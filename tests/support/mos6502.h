@@ -18,6 +18,11 @@
 // that names the opcode and its address; so does reaching any address from
 // $C000 up (I/O and ROM) but the monitor routines below.
 //
+// A load from $C000..$C0FF, the soft switches (a Disk II in slot n has its
+// at $C080 + n * 16), is recorded in calls as "READ $C0E8" (the address,
+// four hex digits), in its order among the monitor calls; it gives A the
+// byte of RAM there, as no switch answers with anything a boot block uses.
+//
 // Monitor routines: when PC reaches one of these addresses the routine's
 // effect is recorded in calls, and it returns as RTS does (pull PC low,
 // then high, and go on at that + 1). The registers the ROM routine may
@@ -48,7 +53,7 @@ struct mos6502_machine {
     bool n = false; // negative
     bool z = false; // zero
 
-    std::vector<std::string> calls; // monitor routines in the order called: "HOME", "COUT", ...
+    std::vector<std::string> calls; // monitor routines and soft switches in order: "READ $C0E8", "HOME", ...
     std::string text;               // what reached COUT, high bits cleared
     std::string cout_bytes;         // the same bytes as COUT received them
     std::string fault;              // why the machine stopped; empty while it runs

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -47,9 +48,19 @@ std::string joined(const std::vector<std::string>& words)
     return all;
 }
 
+// "READ $C0E8" for slot 6: the read of the slot's Disk II motor-off switch,
+// $C088 + slot * 16, as the tests' 6502 records it.
+std::string motor_off_read(std::uint8_t x)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "READ $%04X", 0xC088u + x);
+    return text;
+}
+
 // Everything that goes wrong when loaded is started at $801 with X = x and
-// the rest of RAM fill: a fault, monitor calls other than the three that
-// set the screen up, HOME and one COUT a character, other text, characters
+// the rest of RAM fill: a fault, soft switches and monitor calls other than
+// the motor turned off first, then the three that set the screen up, HOME
+// and one COUT a character, other text, characters
 // without bit 7 (which the screen shows flashing), and anything but
 // standing still at one address of the first 256 bytes afterwards.
 std::vector<std::string> boot_problems(const std::string& loaded, std::uint8_t x, unsigned char fill)
@@ -60,7 +71,7 @@ std::vector<std::string> boot_problems(const std::string& loaded, std::uint8_t x
     if (!m.fault.empty())
         problems.push_back(m.fault);
 
-    std::vector<std::string> expected_calls = {"SETNORM", "INIT", "SETVID", "HOME"};
+    std::vector<std::string> expected_calls = {motor_off_read(x), "SETNORM", "INIT", "SETVID", "HOME"};
     expected_calls.insert(expected_calls.end(), expected_text.size(), "COUT");
     const std::size_t calls_before_waiting = m.calls.size();
     if (m.calls != expected_calls)
@@ -138,21 +149,32 @@ TEST(BootBlock, TheChecksCatchBootCodeThatGoesWrong)
     };
     const broken programs[] = {
         {"an opcode the 6502 here lacks (NOP)", [](std::string& b) { patch(b, {0x20, 0x84, 0xFE}, {0xEA}); },
-         256, "unknown opcode $EA at $0801"},
+         256, "unknown opcode $EA at $0804"},
         {"COUT1 called instead of COUT", [](std::string& b) { patch(b, {0x20, 0xED, 0xFD}, {0x20, 0xF0, 0xFD}); },
          256, "ran into I/O or ROM at $FDF0"},
         {"no HOME", [](std::string& b) { patch(b, {0x20, 0x58, 0xFC}, {0x20, 0x84, 0xFE}); }, 512,
-         "monitor calls: SETNORM INIT SETVID SETNORM COUT"},
+         "monitor calls: READ $C0E8 SETNORM INIT SETVID SETNORM COUT"},
         {"X set before SETVID, which changes it",
          [](std::string& b) {
              patch(b, {0x20, 0x84, 0xFE, 0x20, 0x2F, 0xFB, 0x20, 0x93, 0xFE, 0x20, 0x58, 0xFC, 0xA2, 0x00},
                    {0xA2, 0x00, 0x20, 0x84, 0xFE, 0x20, 0x2F, 0xFB, 0x20, 0x93, 0xFE, 0x20, 0x58, 0xFC});
          },
-         512, "monitor calls: SETNORM INIT SETVID HOME"},
+         512, "monitor calls: READ $C0E8 SETNORM INIT SETVID HOME"},
         {"a character without bit 7", [](std::string& b) { b[message_offset] = 'V'; }, 256,
          "printed a character without bit 7"},
-        {"starts over instead of waiting", [](std::string& b) { patch(b, {0x4C, 0x1A, 0x08}, {0x4C, 0x01, 0x08}); },
-         512, "monitor calls: SETNORM INIT SETVID HOME COUT"},
+        {"starts over instead of waiting", [](std::string& b) { patch(b, {0x4C, 0x1D, 0x08}, {0x4C, 0x01, 0x08}); },
+         512, "monitor calls: READ $C0E8 SETNORM INIT SETVID HOME COUT"},
+        {"the motor left running", [](std::string& b) { patch(b, {0xBD, 0x88, 0xC0}, {0xBD, 0x00, 0x08}); }, 256,
+         "monitor calls: SETNORM INIT"},
+        {"the motor turned on ($C089) instead", [](std::string& b) { patch(b, {0xBD, 0x88, 0xC0}, {0xBD, 0x89, 0xC0}); },
+         512, "monitor calls: READ $C0E9 SETNORM"},
+        {"slot 6's switch read whatever the slot",
+         [](std::string& b) { patch(b, {0xBD, 0x88, 0xC0}, {0xBD, 0xE8, 0xC0}); }, 256, "monitor calls: SETNORM"},
+        {"the motor turned off after the screen is set up",
+         [](std::string& b) {
+             patch(b, {0xBD, 0x88, 0xC0, 0x20, 0x84, 0xFE}, {0x20, 0x84, 0xFE, 0xBD, 0x88, 0xC0});
+         },
+         512, "monitor calls: SETNORM READ $C0E8 INIT"},
     };
     for (const broken& p : programs) {
         SCOPED_TRACE(p.what);
@@ -166,11 +188,11 @@ TEST(BootBlock, TheChecksCatchBootCodeThatGoesWrong)
 
 TEST(BootBlock, MessageInTheSecondHalfIsCaughtOnlyByTheDiskIIStart)
 {
-    // The message moved to $900, and LDA $081D,X made LDA $0900,X.
+    // The message moved to $900, and LDA $0820,X made LDA $0900,X.
     std::string block = block_zero();
     const std::string message = block.substr(message_offset, 0x100 - message_offset);
     block.replace(0x100, 0x100, message + std::string(message_offset, '\0'));
-    patch(block, {0xBD, 0x1D, 0x08}, {0xBD, 0x00, 0x09});
+    patch(block, {0xBD, 0x20, 0x08}, {0xBD, 0x00, 0x09});
     EXPECT_EQ(boot_problems(block, block_device_slot_7, 0xFF), std::vector<std::string>{});
     EXPECT_NE(boot_problems(block.substr(0, 256), disk_ii_slot_6, 0xFF), std::vector<std::string>{});
 }

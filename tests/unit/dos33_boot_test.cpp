@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -24,7 +26,9 @@ std::vector<std::string> boot_problems(const std::string& sector, const std::str
     mos6502_run(m, 10000);
     if (!m.fault.empty())
         return {m.fault};
-    std::vector<std::string> expected_calls = {"SETNORM", "INIT", "SETVID", "HOME"};
+    char motor_off[16]; // the slot's Disk II motor turned off first: $C0E8 for slot 6
+    std::snprintf(motor_off, sizeof motor_off, "READ $%04X", 0xC088u + x);
+    std::vector<std::string> expected_calls = {motor_off, "SETNORM", "INIT", "SETVID", "HOME"};
     expected_calls.insert(expected_calls.end(), expected_text.size(), "COUT");
     if (m.calls != expected_calls)
         problems.push_back(std::string("monitor calls: ").append(std::to_string(m.calls.size())));
@@ -124,8 +128,9 @@ TEST(Dos33Boot, TheChecksCatchASectorGoneWrong)
     } faults[] = {
         {"a character without bit 7", message, 'V'},
         {"the message cut short", message + 5, 0x00},
-        {"HOME not called", 0x0B, 0x84},
-        {"the wait jumps back to the start", 0x1B, 0x01},
+        {"HOME not called", 0x0E, 0x84},
+        {"the wait jumps back to the start", 0x1E, 0x01},
+        {"the motor turned on ($C089), not off", 0x02, 0x89},
     };
     const std::string good = first_sector({});
     ASSERT_EQ(boot_problems(good, text, 0x60, 0xFF), std::vector<std::string>{});

@@ -105,7 +105,7 @@ TEST(Dos33Disk, OneGraphicLiesWhereTheLayoutPutsIt)
 
     // The boot sector (run in the boot code's tests), and nothing else on track 0.
     EXPECT_EQ(disk[0], 0x01);
-    EXPECT_EQ(disk[1], 0x20);
+    EXPECT_EQ(disk[1], 0xBD); // LDA $C088,X: the drive's motor off
     EXPECT_EQ(bytes(disk.begin() + 256, disk.begin() + at(1, 0)), bytes(4096 - 256, 0));
     EXPECT_EQ(free_in_bit_map(disk), 528 - 4);
 }

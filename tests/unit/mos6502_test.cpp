@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -86,6 +88,39 @@ TEST(Mos6502, JsrPushesTheAddressOfItsLastByteAndCoutReturnsPastIt)
     EXPECT_EQ(mos6502_run(m, 10), 0);
     EXPECT_EQ(m.fault, "unknown opcode $EA at $0308");
     EXPECT_FALSE(mos6502_step(m)); // stopped for good
+}
+
+TEST(Mos6502, LoadsFromSoftSwitchesAreRecordedInOrder)
+{
+    // At $300, then an unknown opcode that stops it. $C000..$C0FF are the
+    // soft switches; $BFFF is RAM and $C100 a card's ROM.
+    const struct {
+        const char* what;
+        std::vector<int> program;
+        std::uint8_t x;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"LDA $C088,X for slot 6", {0xBD, 0x88, 0xC0}, 0x60, {"READ $C0E8"}},
+        {"LDA $C088,X for slot 5", {0xBD, 0x88, 0xC0}, 0x50, {"READ $C0D8"}},
+        {"before and after COUT", {0xBD, 0x00, 0xC0, 0x20, 0xED, 0xFD, 0xBD, 0xFF, 0xC0}, 0x00,
+         {"READ $C000", "COUT", "READ $C0FF"}},
+        {"the ends of the page", {0xBD, 0xFF, 0xBF, 0xBD, 0x00, 0xC1}, 0x00, {}},
+        {"the sum crossing into the page", {0xBD, 0xFF, 0xBF, 0xBD, 0xF0, 0xC0}, 0x01, {"READ $C000", "READ $C0F1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mos6502_machine m;
+        for (std::size_t i = 0; i < c.program.size(); ++i)
+            m.memory[0x300 + i] = static_cast<unsigned char>(c.program[i]);
+        m.memory[0x300 + c.program.size()] = 0xEA;
+        m.x = c.x;
+        m.pc = 0x300;
+        mos6502_run(m, 20);
+        char stop[32];
+        std::snprintf(stop, sizeof stop, "unknown opcode $EA at $%04zX", 0x300 + c.program.size());
+        EXPECT_EQ(m.fault, stop);
+        EXPECT_EQ(m.calls, c.calls);
+    }
 }
 
 } // namespace

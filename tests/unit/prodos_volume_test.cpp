@@ -106,18 +106,19 @@ TEST(ProdosWriteVolume, OneSeedlingFileGivesTheReferenceLayoutByteForByte)
     // Block 0: the boot block, assembled by hand at $800 from the 6502
     // opcode table (it is run in boot_block_test.cpp); block 1 zero.
     put(at(0), {0x01,
-                0x20, 0x84, 0xFE,  // $801 JSR SETNORM
-                0x20, 0x2F, 0xFB,  // $804 JSR INIT
-                0x20, 0x93, 0xFE,  // $807 JSR SETVID
-                0x20, 0x58, 0xFC,  // $80A JSR HOME
-                0xA2, 0x00,        // $80D LDX #0
-                0xBD, 0x1D, 0x08,  // $80F LDA $081D,X
-                0xF0, 0x06,        // $812 BEQ $081A
-                0x20, 0xED, 0xFD,  // $814 JSR COUT
-                0xE8,              // $817 INX
-                0xD0, 0xF5,        // $818 BNE $080F
-                0x4C, 0x1A, 0x08}); // $81A JMP $081A
-    std::size_t message_at = at(0, 0x1D);
+                0xBD, 0x88, 0xC0,  // $801 LDA $C088,X
+                0x20, 0x84, 0xFE,  // $804 JSR SETNORM
+                0x20, 0x2F, 0xFB,  // $807 JSR INIT
+                0x20, 0x93, 0xFE,  // $80A JSR SETVID
+                0x20, 0x58, 0xFC,  // $80D JSR HOME
+                0xA2, 0x00,        // $810 LDX #0
+                0xBD, 0x20, 0x08,  // $812 LDA $0820,X
+                0xF0, 0x06,        // $815 BEQ $081D
+                0x20, 0xED, 0xFD,  // $817 JSR COUT
+                0xE8,              // $81A INX
+                0xD0, 0xF5,        // $81B BNE $0812
+                0x4C, 0x1D, 0x08}); // $81D JMP $081D
+    std::size_t message_at = at(0, 0x20);
     for (char c : std::string("VANTREL DATA DISK\rSTART FROM A PRODOS DISK"))
         expected[message_at++] = static_cast<unsigned char>(c | 0x80);
     // Volume directory blocks 2..5, linked previous / next.
