@@ -243,7 +243,7 @@ std::string png_report(const std::string& name, int error_number)
 std::string not_recognised(const std::string& name, const std::string& dat)
 {
     return png_note(name, "not a page image (8192 bytes), a MiniPix file (576 bytes ending in FF FF FF FF), a disk "
-                          "image (.po, .hdv, .2mg, .do, .dsk) or a library" +
+                          "image (.po, .hdv, .2mg, .do, .dsk, .woz, .nib) or a library" +
                               (dat.empty() ? std::string() : " (no " + dat + ")"));
 }
 
