@@ -164,7 +164,8 @@ struct document {
 // the graphic's pixels, 0 for ink and 255 for paper, each pixel drawn as a
 // block of 2 x 3 dots. Eight bits a pixel, which libharu deflates: its
 // 1-bit images are CCITT G4 encoded, twice the record's 572 bytes for a
-// graphic of scattered dots, where deflate keeps them near 1 bit a pixel. Since every corner lies on the grid of
+// graphic of scattered dots, where deflate keeps them near 1 bit a pixel.
+// Since every corner lies on the grid of
 // dots, each pixel covers whole device pixels at 100 dots an inch and its
 // multiples, so a renderer has nothing to round; images are drawn without
 // interpolation unless they ask for it, and this one does not.
@@ -203,8 +204,10 @@ void draw_labelled_graphic(document& doc, HPDF_Page page, const booklet_graphic&
 {
     if (graphic.record == nullptr)
         return;
-    draw_frame(page, at.x, at.y, dot);
+    // The frame after the ink: where a viewer draws the page coarser than
+    // its dots and widens the image to whole pixels, the frame stays on top.
     draw_ink(doc, page, graphic.record, at.x, at.y, dot);
+    draw_frame(page, at.x, at.y, dot);
     double under = at.y - graphic_points_high(dot);
     const double wide = graphic_points_wide(dot);
     put_label(page, doc.regular, wide, at.x, under - 9.0, graphic.first);
