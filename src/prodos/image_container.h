@@ -50,6 +50,7 @@ enum class prodos_container {
     // a DOS-order image by the opener; never written.
     woz, // .woz
     nib, // .nib
+    // A 13-sector disk of DOS 3.2, named to be refused as one.
     thirteen_sector, // .d13
 };
 

@@ -117,6 +117,10 @@ const char* name_of(prodos_container container)
         return "IMAGE.do";
     case prodos_container::dos_order_or_blocks:
         return "IMAGE.dsk";
+    case prodos_container::woz:
+        return "IMAGE.woz";
+    case prodos_container::nib:
+        return "IMAGE.nib";
     case prodos_container::thirteen_sector:
         return "IMAGE.d13";
     }
