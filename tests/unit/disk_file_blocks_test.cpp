@@ -83,6 +83,7 @@ TEST(DiskFileBlocks, AddingThroughTheFileGivesTheBytesOfAddingInMemory)
     EXPECT_EQ(written, std::size_t{2 + 19} * 512);
 }
 
+#ifndef _WIN32
 // What a console says on standard error.
 int keep_errors(void* context, int stream, const char* text, std::size_t size)
 {
@@ -90,6 +91,7 @@ int keep_errors(void* context, int stream, const char* text, std::size_t size)
         static_cast<std::string*>(context)->append(text, size);
     return 0;
 }
+#endif
 
 // The blocks written over the file as it was: image with every piece put in.
 std::vector<unsigned char> rewritten(std::vector<unsigned char> image, const file_blocks& blocks)
