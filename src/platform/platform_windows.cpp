@@ -507,6 +507,12 @@ void log_call(const char* what, const char* path)
     if (length == 0 || length >= platform_path_size)
         return;
     const int fd = _wopen(log, _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    // The line is written by WriteFile, which the C library's append mode
+    // does not move to the end: the log is gone to the end of first.
+    if (fd != -1 && _lseeki64(fd, 0, SEEK_END) == -1) {
+        _close(fd);
+        return;
+    }
     platform_log_file_call(fd, what, path);
     if (fd != -1)
         _close(fd);

@@ -12,12 +12,18 @@
 namespace e2e {
 namespace {
 
+// floptool is a Linux program: the Windows build's tests, run under Wine,
+// go without it.
 const char* floptool_path()
 {
+#ifdef _WIN32
+    return nullptr;
+#else
     for (const char* p : {"/usr/bin/floptool", "/usr/games/floptool", "/usr/local/bin/floptool"})
         if (fs::exists(p))
             return p;
     return nullptr;
+#endif
 }
 
 std::vector<unsigned char> as_vector(const bytes& b)
