@@ -89,6 +89,17 @@ pnm_header read_pnm_header(const unsigned char* bytes, std::size_t size)
 
 namespace {
 
+// What stb_image said of a picture it could not decode, said in result:
+// no memory, or damaged with its reason.
+void say_stb_failure(picture_result& result)
+{
+    const char* reason = stbi_failure_reason();
+    if (reason != nullptr && std::string_view(reason) == "outofmem")
+        result.outcome = picture_outcome::no_memory;
+    else
+        picture_damaged(result, reason != nullptr ? reason : "unreadable");
+}
+
 unsigned byte_at(const unsigned char* bytes, std::size_t size, std::size_t at)
 {
     return at < size ? bytes[at] : 0;
@@ -213,11 +224,7 @@ void decode_bmp_bands(const unsigned char* bytes, picture_sink& sink, int width,
         unsigned char* pixels = stbi_load_from_memory(band, static_cast<int>(layout.prefix + rows * layout.row),
                                                       &got_width, &got_height, &channels, 0);
         if (pixels == nullptr) {
-            const char* reason = stbi_failure_reason();
-            if (reason != nullptr && std::string_view(reason) == "outofmem")
-                result.outcome = picture_outcome::no_memory;
-            else
-                picture_damaged(result, reason != nullptr ? reason : "unreadable");
+            say_stb_failure(result);
             decoded = false;
             break;
         }
@@ -295,11 +302,7 @@ bool decode_bmp_pnm(const unsigned char* bytes, std::size_t size, picture_sink& 
     unsigned char* pixels =
         stbi_load_from_memory(bytes, static_cast<int>(size), &got_width, &got_height, &channels, 0);
     if (pixels == nullptr) {
-        const char* reason = stbi_failure_reason();
-        if (reason != nullptr && std::string_view(reason) == "outofmem")
-            result.outcome = picture_outcome::no_memory;
-        else
-            picture_damaged(result, reason != nullptr ? reason : "unreadable");
+        say_stb_failure(result);
         return true;
     }
     if (got_width != width || got_height != height || channels < 1 || channels > 4) {
